@@ -1,0 +1,56 @@
+# The two commands a newcomer needs (see README.md):
+#   make test   install what is missing, configure, build, run every test
+#   make run    install what is missing, build, run the suite on the built-in simulated computer
+# Both use the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), so CI and
+# developers build once and run what they tested.
+
+JOBS  ?= $(shell nproc)
+BUILD ?= build/asan
+
+.PHONY: test run deps configure build release bench tsan fuzz format clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest -j $(JOBS) --output-on-failure --timeout 300
+
+run: build
+	@scripts/run-suite $(BUILD)
+
+# Optimised build without sanitizers, for benchmarks.
+release: deps
+	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build/release -j $(JOBS)
+
+bench: release
+	@scripts/run-benchmarks build/release
+
+# The threaded tests under ThreadSanitizer.
+tsan: deps
+	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTSAN=ON >/dev/null
+	@cmake --build build/tsan -j $(JOBS)
+	@cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest -j $(JOBS) --output-on-failure --timeout 600 -L threaded
+
+# Fuzz targets (clang, libFuzzer), each for a bounded time. Not part of CI.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/install-deps --fuzz
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFUZZ=ON >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build
