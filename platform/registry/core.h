@@ -1,0 +1,80 @@
+// The registry calls without their ANSI/wide dress: names as UTF-8, data as stored. The A- and
+// W-calls of registry.h convert and fill the caller's buffers around these.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "registry/database.h"
+#include "registry/handles.h"
+#include "registry/registry.h"
+#include "registry/store.h"
+#include "win32/errors.h"
+
+namespace registry {
+
+enum class Family { Ansi, Wide };
+
+LONG ErrorFromDatabase(const DatabaseError& error);
+
+// Runs the body of one registry call; no exception leaves it.
+template <typename Body>
+LONG Guarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const DatabaseError& error) {
+        // The connection may be left in a state no later call should meet.
+        Connection::DropForThisThread();
+        return ErrorFromDatabase(error);
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
+// What a handle names, found inside the caller's transaction.
+struct ResolvedKey {
+    std::int64_t key = kNoKey;
+    Hive hive = Hive::Machine;
+    DWORD access = 0;
+    bool predefined = false;
+};
+LONG ResolveKey(Connection& connection, HKEY handle, const MachineSettings& settings,
+                bool createUserRoot, ResolvedKey* resolved);
+
+// subKey: nullptr where the caller passed none.
+LONG OpenKey(HKEY parent, const char* subKey, REGSAM desired, PHKEY result);
+LONG CreateKey(HKEY parent, const char* subKey, REGSAM desired, PHKEY result, LPDWORD disposition);
+LONG DeleteKey(HKEY parent, const char* subKey);
+LONG CloseKey(HKEY handle);
+LONG EnumKey(HKEY handle, DWORD index, std::string* name);
+
+// The value with its data as the given family of calls sees it.
+LONG ReadValue(HKEY handle, std::string_view name, Family family, StoredValue* value);
+LONG SetValue(HKEY handle, std::string_view name, Family family, DWORD type, const BYTE* data,
+              DWORD size);
+LONG DeleteValue(HKEY handle, std::string_view name);
+LONG EnumValue(HKEY handle, DWORD index, Family family, StoredValue* value);
+
+// Counts and longest lengths, in the family's units (bytes for ANSI names, UTF-16 units for
+// wide ones; data in bytes).
+struct KeyInfo {
+    DWORD subKeys = 0;
+    DWORD maxSubKeyLength = 0;
+    DWORD values = 0;
+    DWORD maxValueNameLength = 0;
+    DWORD maxValueLength = 0;
+};
+LONG QueryKeyInfo(HKEY handle, Family family, KeyInfo* info);
+
+// Turns string data written by the other family into this family's form (UTF-8 for ANSI,
+// UTF-16LE for wide); other types and same-family data stay byte for byte.
+void PresentFor(Family family, StoredValue* value);
+
+// Length of a name in the family's units.
+DWORD NameLength(std::string_view name, Family family);
+
+}  // namespace registry
