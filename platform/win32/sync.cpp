@@ -118,6 +118,29 @@ std::shared_ptr<EventObject> EventFromHandle(HANDLE handle) {
 using win32::DispatcherLock;
 using win32::Waitable;
 
+namespace {
+
+// A section is usually held for a few instructions; trying a little longer before blocking
+// avoids a trip through the dispatcher (and a convoy of hand-overs) under light contention.
+bool TryTakeSpinning(std::atomic_ref<DWORD> owner, DWORD self) {
+    constexpr int kSpins = 100;
+    for (int i = 0;; ++i) {
+        DWORD expected = 0;
+        if (owner.load(std::memory_order_relaxed) == 0 &&
+            owner.compare_exchange_strong(expected, self)) {
+            return true;
+        }
+        if (i == kSpins) {
+            return false;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
+}  // namespace
+
 void InitializeCriticalSection(LPCRITICAL_SECTION section) {
     *section = CRITICAL_SECTION{0, 0, 0, nullptr};
 }
@@ -134,8 +157,7 @@ void EnterCriticalSection(LPCRITICAL_SECTION section) {
         ++section->RecursionCount;
         return;
     }
-    DWORD expected = 0;
-    if (!owner.compare_exchange_strong(expected, self)) {
+    if (!TryTakeSpinning(owner, self)) {
         // Announced before the gate's own attempt, so Leave either sees us and opens the gate,
         // or has freed the section before our attempt under the dispatcher lock.
         std::atomic_ref contention(section->ContentionCount);
