@@ -1,0 +1,156 @@
+// One simulated computer, as a scenario file describes it: the operating system, the emulated
+// user, the adapters, the networks in the air, the installed module files and the services.
+// Every field is resolved: what the file leaves out is filled with the default for the OS or the
+// model, so the rest of simhost never has to guess (docs/scenario.md has the file format).
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win32/types.h"
+
+using MacAddress = std::array<BYTE, 6>;
+
+// GetVersionEx's platform ids.
+inline constexpr ULONG kPlatformWin32Windows = 1;  // the 9x family
+inline constexpr ULONG kPlatformWin32Nt = 2;
+inline constexpr ULONG kPlatformWin32Ce = 3;
+
+struct ScenarioOs {
+    std::string name;  // one of OsVariantNames() ("xp", "server2003", "ce", ...)
+    ULONG platformId = kPlatformWin32Nt;
+    ULONG major = 0;
+    ULONG minor = 0;
+    ULONG build = 0;
+    ULONG servicePack = 0;
+    std::string csdVersion;                 // "Service Pack 2"; empty without one
+    std::string productType;                // "WinNT", "ServerNT", "LanmanNT"; empty off NT
+    std::vector<std::string> productSuite;  // multi-string "ProductSuite"
+    bool server = false;
+    // The kernel side: NDIS refusing the 5.0 protocol characteristics makes a protocol driver
+    // fall back to 4.0; the WDM version is what IoIsWdmVersionAvailable compares against.
+    bool ndisRefuses50 = false;
+    ULONG wdmMajor = 0;
+    ULONG wdmMinor = 0;
+
+    bool operator==(const ScenarioOs&) const = default;
+};
+
+struct ScenarioUser {
+    std::string name;
+    bool administrator = true;
+
+    bool operator==(const ScenarioUser&) const = default;
+};
+
+enum class AdapterModel { AX10, AX20, B11, Foreign, Ethernet };
+
+// The values the adapter's installation put into its key under the network class key. Absent
+// ones were never created, and the utility never adds them (it only rewrites existing values).
+struct ScenarioAdapterParameters {
+    std::optional<std::string> desiredSsid;     // "DesiredSSID"
+    std::optional<std::string> channel;         // "Channel"
+    std::optional<std::string> connectionRate;  // "ConnectionRate"
+    std::optional<std::string> radioControl;    // "RadioControl"
+
+    bool operator==(const ScenarioAdapterParameters&) const = default;
+};
+
+struct ScenarioAdapter {
+    AdapterModel model = AdapterModel::AX10;
+    MacAddress mac{};
+    std::string deviceName;  // NDIS device name, "{GUID}" on desktop systems
+    std::string description;
+    ULONG instance = 0;  // in the network class key: 7 is "0007"
+    bool plugged = true;
+    ULONG zone = 0;                 // regulatory zone code
+    bool hardwareSwitch = false;    // the radio has a switch software cannot move
+    bool hardwareRadioOff = false;  // that switch stands at off
+    bool pend = false;              // requests pend and complete later instead of at once
+    ULONG lookAhead = 256;          // bytes of a received frame indicated with the header
+    ScenarioAdapterParameters parameters;
+    ULONG driverMajor = 0;
+    ULONG driverMinor = 0;
+    ULONG driverBuild = 0;
+    bool zeroConfig = false;  // the system's wireless service manages the adapter
+
+    bool operator==(const ScenarioAdapter&) const = default;
+};
+
+enum class NetworkAuth { Open, Shared };
+enum class NetworkMode { Infrastructure, AdHoc };
+
+struct ScenarioNetwork {
+    std::string ssid;  // up to 32 bytes, may be empty (a hidden network)
+    MacAddress bssid{};
+    ULONG channel = 1;  // 1-based position in the channel table
+    LONG rssi = -60;    // dBm
+    bool privacy = false;
+    std::vector<BYTE> wepKey;  // 5, 13 or 29 bytes; may be empty with privacy (key unknown)
+    NetworkAuth authentication = NetworkAuth::Open;
+    NetworkMode mode = NetworkMode::Infrastructure;
+    std::vector<BYTE> rates;   // supported rates in units of 500 kbit/s, as 802.11 counts them
+    ULONG beaconPeriod = 100;  // time units of 1024 us
+    ULONG atimWindow = 0;
+
+    bool operator==(const ScenarioNetwork&) const = default;
+};
+
+enum class FileLocation { System, Program };
+
+// A module file on the emulated drive: "wzcsapi.dll" in the system directory, "Ravres.dll" in the
+// suite's program directory. LoadLibrary finds a module only when its file is there.
+struct ScenarioFile {
+    std::string name;
+    FileLocation location = FileLocation::System;
+
+    bool operator==(const ScenarioFile&) const = default;
+};
+
+enum class ServiceType { Kernel, Win32 };
+enum class ServiceStart { Boot, System, Auto, Demand, Disabled };
+
+struct ScenarioService {
+    std::string name;
+    ServiceType type = ServiceType::Win32;
+    ServiceStart start = ServiceStart::Demand;
+    bool running = false;
+
+    bool operator==(const ScenarioService&) const = default;
+};
+
+struct Scenario {
+    std::string comment;
+    ScenarioOs os;
+    ScenarioUser user;
+    std::vector<ScenarioAdapter> adapters;
+    std::vector<ScenarioNetwork> networks;
+    std::vector<ScenarioFile> files;
+    std::vector<ScenarioService> services;
+
+    bool operator==(const Scenario&) const = default;
+};
+
+// The result of reading a scenario: the scenario, or a message that names the field and the
+// reason, for example `adapters[1].mac: malformed MAC address "00:0A:1B"`.
+struct ParsedScenario {
+    std::optional<Scenario> scenario;
+    std::string error;
+
+    explicit operator bool() const { return scenario.has_value(); }
+};
+
+ParsedScenario ParseScenario(std::string_view text);
+// Reads and parses a file; an unreadable file is an error naming the path.
+ParsedScenario LoadScenarioFile(const std::string& path);
+
+// The computer `simhost serve` runs when it is given no scenario.
+Scenario DefaultScenario();
+
+// The resolved scenario as a scenario file (every field written), for `simhost scenario show`.
+// Reading it back gives the same scenario.
+std::string ScenarioToJson(const Scenario& scenario);

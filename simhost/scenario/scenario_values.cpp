@@ -1,0 +1,291 @@
+#include "scenario_values.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr std::array<ModelInfo, 5> kModels = {{
+    {AdapterModel::AX10, "AX10", "Halvo AX10 Wireless LAN Adapter", 2, 1, 15, true, true},
+    {AdapterModel::AX20, "AX20", "Halvo AX20 Wireless USB Adapter", 2, 0, 9, true, false},
+    {AdapterModel::B11, "11b", "Halvo 11b Wireless LAN Adapter", 1, 4, 3, true, false},
+    {AdapterModel::Foreign, "foreign", "Generic 802.11 Wireless Adapter", 1, 0, 0, true, false},
+    {AdapterModel::Ethernet, "ethernet", "Generic Fast Ethernet Adapter", 1, 0, 0, false, false},
+}};
+
+// 802.11b's four rates, then 802.11a/g's eight, in units of 500 kbit/s.
+constexpr std::array<BYTE, 4> kCckRates = {2, 4, 11, 22};
+constexpr std::array<BYTE, 8> kOfdmRates = {12, 18, 24, 36, 48, 72, 96, 108};
+
+// The first channel-table position past 2.4 GHz (position 15 is 4915 MHz).
+constexpr ULONG kFirstFiveGhzPosition = 15;
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::optional<std::vector<BYTE>> ParseHex(std::string_view text) {
+    std::vector<BYTE> bytes;
+    for (size_t i = 0; i + 1 < text.size(); i += 2) {
+        int high = HexDigit(text[i]);
+        int low = HexDigit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<BYTE>(high << 4 | low));
+    }
+    return bytes;
+}
+
+// FNV-1a: small, stable across builds and platforms, which is all a derived name needs.
+ULONGLONG Fnv1a(const MacAddress& mac) {
+    ULONGLONG hash = 0xCBF29CE484222325ULL;
+    for (BYTE b : mac) {
+        hash = (hash ^ b) * 0x100000001B3ULL;
+    }
+    return hash;
+}
+
+template <typename Enum, size_t N>
+std::optional<Enum> Lookup(const std::array<std::pair<Enum, const char*>, N>& table,
+                           std::string_view text) {
+    for (const auto& [value, name] : table) {
+        if (text == name) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+template <typename Enum, size_t N>
+const char* NameOf(const std::array<std::pair<Enum, const char*>, N>& table, Enum value) {
+    for (const auto& [entry, name] : table) {
+        if (entry == value) {
+            return name;
+        }
+    }
+    return "";
+}
+
+constexpr std::array<std::pair<NetworkAuth, const char*>, 2> kAuthNames = {{
+    {NetworkAuth::Open, "open"},
+    {NetworkAuth::Shared, "shared"},
+}};
+constexpr std::array<std::pair<NetworkMode, const char*>, 2> kModeNames = {{
+    {NetworkMode::Infrastructure, "infrastructure"},
+    {NetworkMode::AdHoc, "adhoc"},
+}};
+constexpr std::array<std::pair<FileLocation, const char*>, 2> kLocationNames = {{
+    {FileLocation::System, "system"},
+    {FileLocation::Program, "program"},
+}};
+constexpr std::array<std::pair<ServiceType, const char*>, 2> kServiceTypeNames = {{
+    {ServiceType::Kernel, "kernel"},
+    {ServiceType::Win32, "win32"},
+}};
+constexpr std::array<std::pair<ServiceStart, const char*>, 5> kServiceStartNames = {{
+    {ServiceStart::Boot, "boot"},
+    {ServiceStart::System, "system"},
+    {ServiceStart::Auto, "auto"},
+    {ServiceStart::Demand, "demand"},
+    {ServiceStart::Disabled, "disabled"},
+}};
+
+}  // namespace
+
+std::optional<MacAddress> ParseMacAddress(std::string_view text) {
+    if (text.size() != 17) {
+        return std::nullopt;
+    }
+    MacAddress mac{};
+    char separator = text[2];
+    if (separator != ':' && separator != '-') {
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < mac.size(); ++i) {
+        size_t at = i * 3;
+        if (i > 0 && text[at - 1] != separator) {
+            return std::nullopt;
+        }
+        int high = HexDigit(text[at]);
+        int low = HexDigit(text[at + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        mac[i] = static_cast<BYTE>(high << 4 | low);
+    }
+    return mac;
+}
+
+std::string FormatMacAddress(const MacAddress& mac) {
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2],
+                  mac[3], mac[4], mac[5]);
+    return text;
+}
+
+bool IsUnicast(const MacAddress& mac) {
+    bool allZero = true;
+    for (BYTE b : mac) {
+        allZero = allZero && b == 0;
+    }
+    return !allZero && (mac[0] & 0x01) == 0;
+}
+
+std::string DeviceNameFromMac(const MacAddress& mac) {
+    ULONGLONG hash = Fnv1a(mac);
+    char text[40];
+    // Version 4 and variant bits keep it a well-formed GUID; the MAC itself is the node part,
+    // so two adapters never share a name.
+    std::snprintf(text, sizeof text, "{%08X-%04X-4%03X-8%03X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(hash >> 32), static_cast<unsigned>((hash >> 16) & 0xFFFF),
+                  static_cast<unsigned>((hash >> 4) & 0xFFF), static_cast<unsigned>(hash & 0xFFF),
+                  mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
+
+const ModelInfo* FindModel(std::string_view name) {
+    for (const ModelInfo& info : kModels) {
+        if (name == info.name) {
+            return &info;
+        }
+    }
+    return nullptr;
+}
+
+const ModelInfo& ModelInfoOf(AdapterModel model) {
+    for (const ModelInfo& info : kModels) {
+        if (info.model == model) {
+            return info;
+        }
+    }
+    return kModels[0];
+}
+
+std::string ModelNames() {
+    std::string names;
+    for (const ModelInfo& info : kModels) {
+        names += names.empty() ? "" : ", ";
+        names += info.name;
+    }
+    return names;
+}
+
+std::optional<BYTE> RateUnitsFromMbps(double mbps) {
+    if (!std::isfinite(mbps) || mbps <= 0 || mbps > 54) {
+        return std::nullopt;
+    }
+    double units = mbps * 2;
+    if (units != std::floor(units)) {
+        return std::nullopt;
+    }
+    auto value = static_cast<BYTE>(units);
+    for (BYTE rate : kCckRates) {
+        if (rate == value) {
+            return value;
+        }
+    }
+    for (BYTE rate : kOfdmRates) {
+        if (rate == value) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+double MbpsFromRateUnits(BYTE units) {
+    return units / 2.0;
+}
+
+bool IsOfdmRate(BYTE units) {
+    for (BYTE rate : kOfdmRates) {
+        if (rate == units) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsFiveGhzPosition(ULONG channelPosition) {
+    return channelPosition >= kFirstFiveGhzPosition;
+}
+
+std::vector<BYTE> DefaultRates(ULONG channelPosition, NetworkMode mode) {
+    if (IsFiveGhzPosition(channelPosition)) {
+        return {kOfdmRates.begin(), kOfdmRates.end()};
+    }
+    std::vector<BYTE> rates(kCckRates.begin(), kCckRates.end());
+    // Ad hoc networks of this era were 802.11b cells; access points offered b and g.
+    if (mode == NetworkMode::Infrastructure) {
+        rates.insert(rates.end(), kOfdmRates.begin(), kOfdmRates.end());
+    }
+    return rates;
+}
+
+std::optional<std::vector<BYTE>> ParseWepKey(std::string_view text) {
+    switch (text.size()) {
+        case 5:
+        case 13:
+        case 29:
+            return std::vector<BYTE>(text.begin(), text.end());
+        case 10:
+        case 26:
+        case 58:
+            return ParseHex(text);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string FormatHex(const std::vector<BYTE>& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (BYTE b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 0x0F];
+    }
+    return text;
+}
+
+const char* AuthName(NetworkAuth auth) {
+    return NameOf(kAuthNames, auth);
+}
+const char* ModeName(NetworkMode mode) {
+    return NameOf(kModeNames, mode);
+}
+const char* LocationName(FileLocation location) {
+    return NameOf(kLocationNames, location);
+}
+const char* ServiceTypeName(ServiceType type) {
+    return NameOf(kServiceTypeNames, type);
+}
+const char* ServiceStartName(ServiceStart start) {
+    return NameOf(kServiceStartNames, start);
+}
+
+std::optional<NetworkAuth> ParseAuth(std::string_view text) {
+    return Lookup(kAuthNames, text);
+}
+std::optional<NetworkMode> ParseMode(std::string_view text) {
+    return Lookup(kModeNames, text);
+}
+std::optional<FileLocation> ParseLocation(std::string_view text) {
+    return Lookup(kLocationNames, text);
+}
+std::optional<ServiceType> ParseServiceType(std::string_view text) {
+    return Lookup(kServiceTypeNames, text);
+}
+std::optional<ServiceStart> ParseServiceStart(std::string_view text) {
+    return Lookup(kServiceStartNames, text);
+}

@@ -1,0 +1,59 @@
+// The scenario file's value formats: MAC addresses, the adapter models and their defaults, rates
+// in Mbit/s, WEP keys, and the names of the enumerations. The parser and the writer share them so
+// that what one writes the other reads.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scenario.h"
+
+// "00:0A:1B:2C:3D:4E" (also with '-'); six pairs of hex digits, nothing else.
+std::optional<MacAddress> ParseMacAddress(std::string_view text);
+std::string FormatMacAddress(const MacAddress& mac);  // upper case, with ':'
+bool IsUnicast(const MacAddress& mac);                // not a group address, not all zero
+
+// A GUID in braces made from the MAC address, the same for the same address every time, so a
+// scenario that names no device gets stable registry paths and adapter names.
+std::string DeviceNameFromMac(const MacAddress& mac);
+
+struct ModelInfo {
+    AdapterModel model;
+    const char* name;  // "AX10", "AX20", "11b", "foreign", "ethernet"
+    const char* description;
+    ULONG driverMajor;
+    ULONG driverMinor;
+    ULONG driverBuild;
+    bool wireless;
+    bool fiveGhz;  // the radio reaches the 4.9 and 5 GHz channels
+};
+
+const ModelInfo* FindModel(std::string_view name);
+const ModelInfo& ModelInfoOf(AdapterModel model);
+std::string ModelNames();
+
+// A rate in Mbit/s (5.5 included) as 802.11 counts it, in units of 500 kbit/s; nullopt for a
+// rate no 802.11a/b/g station offers.
+std::optional<BYTE> RateUnitsFromMbps(double mbps);
+double MbpsFromRateUnits(BYTE units);
+bool IsOfdmRate(BYTE units);
+// The rates a network offers when the file names none.
+std::vector<BYTE> DefaultRates(ULONG channelPosition, NetworkMode mode);
+bool IsFiveGhzPosition(ULONG channelPosition);
+
+// A WEP key as typed: 5, 13 or 29 characters, or 10, 26 or 58 hex digits; nullopt otherwise.
+std::optional<std::vector<BYTE>> ParseWepKey(std::string_view text);
+std::string FormatHex(const std::vector<BYTE>& bytes);  // lower case, no separators
+
+const char* AuthName(NetworkAuth auth);
+const char* ModeName(NetworkMode mode);
+const char* LocationName(FileLocation location);
+const char* ServiceTypeName(ServiceType type);
+const char* ServiceStartName(ServiceStart start);
+std::optional<NetworkAuth> ParseAuth(std::string_view text);
+std::optional<NetworkMode> ParseMode(std::string_view text);
+std::optional<FileLocation> ParseLocation(std::string_view text);
+std::optional<ServiceType> ParseServiceType(std::string_view text);
+std::optional<ServiceStart> ParseServiceStart(std::string_view text);
