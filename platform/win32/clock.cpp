@@ -47,18 +47,23 @@ nanoseconds RealClock::Now() const {
 }
 
 void RealClock::Block(Waiter& waiter, nanoseconds deadline, DispatcherLock& lock) {
+    lock.unlock();
     const nanoseconds headroom = nanoseconds::max() - start.time_since_epoch();
     if (deadline == kNoTimeout || deadline >= headroom) {
-        while (!waiter.done) {
-            waiter.wake->wait(lock);
-        }
+        waiter.wake->Wait();
         return;
     }
-    const auto until = start + deadline;
-    while (!waiter.done) {
-        if (waiter.wake->wait_until(lock, until) == std::cv_status::timeout && !waiter.done) {
-            waiter.Release(WAIT_TIMEOUT);
-        }
+    if (waiter.wake->WaitUntil(
+            start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline))) {
+        return;
+    }
+    lock.lock();
+    if (waiter.done) {
+        // Released while the time-out came: take the post it made, so the next wait does not
+        // see it.
+        waiter.wake->Wait();
+    } else {
+        waiter.Finish(WAIT_TIMEOUT);
     }
 }
 
@@ -82,9 +87,8 @@ void ManualClock::Block(Waiter& waiter, nanoseconds deadline, DispatcherLock& lo
         waiter.timerClock = this;
         waiter.timer = timers.emplace(std::pair(deadline, nextTimerSequence++), &waiter);
     }
-    while (!waiter.done) {
-        waiter.wake->wait(lock);
-    }
+    lock.unlock();
+    waiter.wake->Wait();
 }
 
 void ManualClock::CancelTimer(Waiter& waiter) {

@@ -38,9 +38,9 @@ class Clock {
     // The system time (100 ns since 1601) when the clock started.
     virtual LONGLONG StartSystemTime() const = 0;
 
-    // Blocks `waiter`'s thread (dispatcher lock held through `lock`) until the waiter is
-    // released or its deadline on this clock (kNoTimeout: none) has come; in the latter case
-    // releases it with WAIT_TIMEOUT.
+    // Blocks `waiter`'s thread until the waiter is released or its deadline on this clock
+    // (kNoTimeout: none) has come; in the latter case ends the wait with WAIT_TIMEOUT. Called
+    // with the dispatcher lock held through `lock`; may return with it released.
     virtual void Block(Waiter& waiter, nanoseconds deadline, DispatcherLock& lock) = 0;
 };
 

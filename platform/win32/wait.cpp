@@ -1,9 +1,16 @@
 #include "win32/wait.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
+#include <thread>
 
 #include "win32/clock.h"
 
@@ -17,8 +24,13 @@ std::mutex& DispatcherMutex() {
 namespace {
 
 thread_local DWORD threadId = 0;
-// Each thread blocks on its own condition variable, so a release wakes exactly its waiter.
-thread_local std::condition_variable wakeSignal;
+thread_local WakeSignal wakeSignal;
+
+long Futex(std::atomic<std::uint32_t>& word, int operation, std::uint32_t value,
+           const timespec* until) {
+    return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word),
+                   operation | FUTEX_PRIVATE_FLAG, value, until, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
 
 DWORD NextThreadId() {
     // Multiples of four, as the system hands them out; never 0.
@@ -35,6 +47,55 @@ nanoseconds DeadlineAfter(const Clock& clock, nanoseconds timeout) {
 }
 
 }  // namespace
+
+void WakeSignal::Post() {
+    posted.store(1, std::memory_order_release);
+    // The woken thread may already have seen the post and gone on (even ended): a wake-up at a
+    // stale address only causes a spurious wake-up somewhere, which every wait tolerates.
+    Futex(posted, FUTEX_WAKE, 1, nullptr);
+}
+
+// A hand-over between two threads is usually answered within microseconds: looking a little
+// before sleeping in the kernel saves both sides a system call and the wake-up latency.
+bool WakeSignal::SpinForPost() {
+    for (int i = 0; i < 64; ++i) {
+        if (posted.load(std::memory_order_relaxed) != 0) {
+            return true;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    for (int i = 0; i < 8; ++i) {
+        std::this_thread::yield();
+        if (posted.load(std::memory_order_relaxed) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void WakeSignal::Wait() {
+    SpinForPost();
+    while (posted.exchange(0, std::memory_order_acquire) == 0) {
+        Futex(posted, FUTEX_WAIT_BITSET, 0, nullptr);
+    }
+}
+
+bool WakeSignal::WaitUntil(std::chrono::steady_clock::time_point until) {
+    // The steady clock is CLOCK_MONOTONIC, the clock of an absolute FUTEX_WAIT_BITSET.
+    const auto sinceEpoch = until.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+    const timespec absolute{static_cast<time_t>(seconds.count()),
+                            static_cast<long>((sinceEpoch - seconds).count())};
+    SpinForPost();
+    while (posted.exchange(0, std::memory_order_acquire) == 0) {
+        if (Futex(posted, FUTEX_WAIT_BITSET, 0, &absolute) != 0 && errno == ETIMEDOUT) {
+            return posted.exchange(0, std::memory_order_acquire) != 0;
+        }
+    }
+    return true;
+}
 
 DWORD CurrentThreadId() {
     if (threadId == 0) {
@@ -99,6 +160,11 @@ std::optional<DWORD> Waiter::TryAcquire() {
 }
 
 void Waiter::Release(DWORD waitResult) {
+    Finish(waitResult);
+    wake->Post();
+}
+
+void Waiter::Finish(DWORD waitResult) {
     std::size_t linked = 0;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         // Duplicates were linked once, at their first position.
@@ -118,7 +184,6 @@ void Waiter::Release(DWORD waitResult) {
     }
     done = true;
     result = waitResult;
-    wake->notify_one();
 }
 
 DWORD WaitForObjects(std::span<Waitable* const> objects, WaitType type, nanoseconds timeout) {

@@ -10,9 +10,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -42,11 +43,28 @@ inline constexpr std::chrono::nanoseconds kNoTimeout = std::chrono::nanoseconds:
 
 struct Waiter;
 
+// Wakes one blocked thread. The releasing thread posts it with the dispatcher lock held; the
+// woken thread goes on without taking that lock again, so a hand-over costs one wake-up and no
+// second trip through the lock. One per thread; a post that finds nobody waiting is kept.
+class WakeSignal {
+  public:
+    void Post();
+    void Wait();
+    // False when `until` (on the monotonic clock) came first.
+    bool WaitUntil(std::chrono::steady_clock::time_point until);
+
+  private:
+    bool SpinForPost();
+
+    std::atomic<std::uint32_t> posted{0};
+};
+
 // Links one waiter into one object's list of waiters.
+// Left uninitialised until linked: a wait fills only the blocks it uses.
 struct WaitBlock {
-    Waiter* waiter = nullptr;
-    WaitBlock* prev = nullptr;
-    WaitBlock* next = nullptr;
+    Waiter* waiter;
+    WaitBlock* prev;
+    WaitBlock* next;
 };
 
 // One blocked call, on the waiting thread's stack. Everything in it is guarded by the dispatcher
@@ -56,8 +74,8 @@ struct Waiter {
     WaitType type = WaitType::Any;
     DWORD threadId = 0;
     Participant* participant = nullptr;  // null for a thread the manual clock does not follow
-    std::condition_variable* wake = nullptr;
-    std::array<WaitBlock, MAXIMUM_WAIT_OBJECTS + 1> blocks{};  // one per distinct object
+    WakeSignal* wake = nullptr;
+    std::array<WaitBlock, MAXIMUM_WAIT_OBJECTS + 1> blocks;  // one per distinct object
     bool done = false;
     DWORD result = WAIT_TIMEOUT;
     // The manual clock's entry for this waiter's deadline, when it has one.
@@ -67,6 +85,8 @@ struct Waiter {
     // Ends the wait with `waitResult`: unlinks the waiter from its objects and its deadline,
     // counts it as running (on the caller's behalf) and wakes its thread. Dispatcher lock held.
     void Release(DWORD waitResult);
+    // Release without the wake-up, for the waiting thread itself when its time-out came.
+    void Finish(DWORD waitResult);
     // If the waiter's condition holds now, takes what it waits for and returns the wait's
     // result; nothing otherwise. Dispatcher lock held.
     std::optional<DWORD> TryAcquire();
