@@ -186,7 +186,8 @@ void Waiter::Finish(DWORD waitResult) {
     result = waitResult;
 }
 
-DWORD WaitForObjects(std::span<Waitable* const> objects, WaitType type, nanoseconds timeout) {
+DWORD WaitForObjects(std::span<Waitable* const> objects, WaitType type, nanoseconds timeout,
+                     const void* context) {
     if (objects.size() > MAXIMUM_WAIT_OBJECTS + 1) {
         std::fprintf(stderr, "WaitForObjects: %zu objects, at most %u\n", objects.size(),
                      MAXIMUM_WAIT_OBJECTS + 1);
@@ -196,6 +197,7 @@ DWORD WaitForObjects(std::span<Waitable* const> objects, WaitType type, nanoseco
     waiter.objects = objects;
     waiter.type = type;
     waiter.threadId = CurrentThreadId();
+    waiter.context = context;
     waiter.participant = CurrentParticipant();
     waiter.wake = &wakeSignal;
 

@@ -73,6 +73,9 @@ struct Waiter {
     std::span<Waitable* const> objects;
     WaitType type = WaitType::Any;
     DWORD threadId = 0;
+    // What the waiter asks of objects whose signal depends on the waiter (a message queue's
+    // filter); null for most waits.
+    const void* context = nullptr;
     Participant* participant = nullptr;  // null for a thread the manual clock does not follow
     WakeSignal* wake = nullptr;
     std::array<WaitBlock, MAXIMUM_WAIT_OBJECTS + 1> blocks;  // one per distinct object
@@ -114,7 +117,8 @@ class Waitable {
 
   private:
     friend struct Waiter;
-    friend DWORD WaitForObjects(std::span<Waitable* const>, WaitType, std::chrono::nanoseconds);
+    friend DWORD WaitForObjects(std::span<Waitable* const>, WaitType, std::chrono::nanoseconds,
+                                const void*);
     void Link(WaitBlock& block);
     void Unlink(WaitBlock& block);
 
@@ -126,9 +130,9 @@ class Waitable {
 // for at most `timeout` of the current clock. Returns WAIT_OBJECT_0 + index (the lowest
 // signalled index for WaitType::Any, 0 for WaitType::All) or WAIT_TIMEOUT; the numbers equal
 // the kernel's STATUS_WAIT_0 and STATUS_TIMEOUT. The caller keeps the objects alive throughout.
-// Takes the dispatcher lock itself.
+// Takes the dispatcher lock itself. `context` is handed to the objects as Waiter::context.
 DWORD WaitForObjects(std::span<Waitable* const> objects, WaitType type,
-                     std::chrono::nanoseconds timeout);
+                     std::chrono::nanoseconds timeout, const void* context = nullptr);
 
 // This thread's number, as GetCurrentThreadId returns it (never 0).
 DWORD CurrentThreadId();

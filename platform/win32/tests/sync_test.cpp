@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -207,6 +208,56 @@ TEST(Wait, ClosingTheHandleAWaiterWaitsOnIsSafe) {
     Join(thread);
     EXPECT_EQ(result, WAIT_OBJECT_0);
     CloseHandle(other);
+}
+
+// How a later layer plugs in (a message queue with per-waiter filters): an object of its own
+// whose signal depends on the waiter's context, with the same idle accounting as any wait.
+class TaggedQueue final : public Waitable {
+  public:
+    void Post(int tag) {
+        DispatcherLock lock = LockDispatcher();
+        items.push_back(tag);
+        Signal();
+    }
+    bool IsSignalledFor(const Waiter& waiter) override {
+        return std::find(items.begin(), items.end(), Tag(waiter)) != items.end();
+    }
+    void Acquire(const Waiter& waiter) override {
+        items.erase(std::find(items.begin(), items.end(), Tag(waiter)));
+    }
+
+  private:
+    static int Tag(const Waiter& waiter) { return *static_cast<const int*>(waiter.context); }
+    std::vector<int> items;  // guarded by the dispatcher lock
+};
+
+TEST(Waitable, AnObjectOfALaterLayerReleasesTheWaiterItsSignalIsFor) {
+    ManualClockScope clock;
+    TaggedQueue queue;
+    std::atomic<long long> takenAt[2] = {-1, -1};
+    std::vector<HANDLE> takers;
+    for (int tag : {0, 1}) {
+        takers.push_back(StartThread([&, tag] {
+            Waitable* objects[] = {&queue};
+            EXPECT_EQ(WaitForObjects(objects, WaitType::Any, kNoTimeout, &tag), WAIT_OBJECT_0);
+            takenAt[tag] = NowMs();
+        }));
+    }
+    HANDLE poster = StartThread([&] {
+        Sleep(10);
+        queue.Post(1);
+        Sleep(10);
+        queue.Post(0);
+    });
+    ASSERT_TRUE(clock->Advance(15ms));
+    EXPECT_EQ(takenAt[0], -1);
+    EXPECT_EQ(takenAt[1], 10);
+    ASSERT_TRUE(clock->Advance(15ms));
+    EXPECT_EQ(takenAt[0], 20);
+    for (HANDLE thread : takers) {
+        Join(thread);
+    }
+    Join(poster);
 }
 
 TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
