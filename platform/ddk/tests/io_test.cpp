@@ -1,0 +1,558 @@
+// The I/O manager seen from both sides: a small driver of the kind our protocol driver is (a
+// control device with buffered and direct control codes, direct reads that queue with a cancel
+// routine) and the process side that opens it and sends requests.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "ddk/io.h"
+#include "ddk/io_manager.h"
+
+namespace {
+
+// ---- the test driver -------------------------------------------------------------------------
+
+constexpr ULONG IOCTL_ECHO_BUFFERED = CTL_CODE(0x8000, 0, METHOD_BUFFERED, FILE_ANY_ACCESS);
+constexpr ULONG IOCTL_ECHO_DIRECT = CTL_CODE(0x8000, 1, METHOD_OUT_DIRECT, FILE_ANY_ACCESS);
+constexpr ULONG IOCTL_LOCK_USER = CTL_CODE(0x8000, 2, METHOD_BUFFERED, FILE_ANY_ACCESS);
+constexpr ULONG IOCTL_HOLD = CTL_CODE(0x8000, 3, METHOD_BUFFERED, FILE_ANY_ACCESS);
+constexpr ULONG IOCTL_COMPLETE_TWICE = CTL_CODE(0x8000, 4, METHOD_BUFFERED, FILE_ANY_ACCESS);
+
+// Everything the driver keeps lives in its device extension, so each kernel has its own.
+struct EchoState {
+    KSPIN_LOCK lock;
+    LIST_ENTRY reads;  // queued reads, oldest first
+    PIRP held;         // a request pending without a cancel routine
+    std::atomic<int> creates, cleanups, closes;
+};
+
+EchoState& StateOf(PDEVICE_OBJECT device) {
+    return *static_cast<EchoState*>(device->DeviceExtension);
+}
+
+NTSTATUS Finish(PIRP irp, NTSTATUS status, ULONG_PTR information) {
+    irp->IoStatus.Status = status;
+    irp->IoStatus.Information = information;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return status;
+}
+
+void CancelRead(PDEVICE_OBJECT device, PIRP irp) {
+    EchoState& state = StateOf(device);
+    bool removed = false;
+    KIRQL irql;
+    KeAcquireSpinLock(&state.lock, &irql);
+    for (PLIST_ENTRY e = state.reads.Flink; e != &state.reads; e = e->Flink) {
+        if (e == &irp->Tail.Overlay.ListEntry) {
+            RemoveEntryList(e);
+            removed = true;
+            break;
+        }
+    }
+    KeReleaseSpinLock(&state.lock, irql);
+    IoReleaseCancelSpinLock(irp->CancelIrql);
+    if (removed) {
+        Finish(irp, STATUS_CANCELLED, 0);
+    } else {
+        DbgPrint("read already taken\n");
+    }
+}
+
+// Takes the oldest read of the file (or of any file), its cancel routine cleared.
+PIRP TakeRead(EchoState& state, PFILE_OBJECT file = nullptr) {
+    PIRP taken = nullptr;
+    KIRQL irql;
+    KeAcquireSpinLock(&state.lock, &irql);
+    for (PLIST_ENTRY e = state.reads.Flink; e != &state.reads; e = e->Flink) {
+        PIRP irp = CONTAINING_RECORD(e, IRP, Tail.Overlay.ListEntry);
+        if (file == nullptr || IoGetCurrentIrpStackLocation(irp)->FileObject == file) {
+            RemoveEntryList(e);
+            IoSetCancelRoutine(irp, nullptr);
+            taken = irp;
+            break;
+        }
+    }
+    KeReleaseSpinLock(&state.lock, irql);
+    return taken;
+}
+
+NTSTATUS DispatchCreate(PDEVICE_OBJECT device, PIRP irp) {
+    StateOf(device).creates++;
+    return Finish(irp, STATUS_SUCCESS, 0);
+}
+
+NTSTATUS DispatchCleanup(PDEVICE_OBJECT device, PIRP irp) {
+    EchoState& state = StateOf(device);
+    state.cleanups++;
+    PFILE_OBJECT file = IoGetCurrentIrpStackLocation(irp)->FileObject;
+    while (PIRP read = TakeRead(state, file)) {
+        Finish(read, STATUS_CANCELLED, 0);
+    }
+    return Finish(irp, STATUS_SUCCESS, 0);
+}
+
+NTSTATUS DispatchClose(PDEVICE_OBJECT device, PIRP irp) {
+    StateOf(device).closes++;
+    return Finish(irp, STATUS_SUCCESS, 0);
+}
+
+NTSTATUS DispatchRead(PDEVICE_OBJECT device, PIRP irp) {
+    EchoState& state = StateOf(device);
+    if (irp->MdlAddress == nullptr) {
+        return Finish(irp, STATUS_INVALID_PARAMETER, 0);
+    }
+    IoSetCancelRoutine(irp, CancelRead);
+    IoMarkIrpPending(irp);
+    KIRQL irql;
+    KeAcquireSpinLock(&state.lock, &irql);
+    InsertTailList(&state.reads, &irp->Tail.Overlay.ListEntry);
+    KeReleaseSpinLock(&state.lock, irql);
+    return STATUS_PENDING;
+}
+
+NTSTATUS DispatchWrite(PDEVICE_OBJECT, PIRP irp) {
+    ULONG length = IoGetCurrentIrpStackLocation(irp)->Parameters.Write.Length;
+    if (length > 0) {
+        auto* data =
+            static_cast<BYTE*>(MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority));
+        DbgPrint("write %u bytes, first %u\n", length, data[0]);
+    }
+    return Finish(irp, STATUS_SUCCESS, length);
+}
+
+NTSTATUS DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    auto& parameters = stack->Parameters.DeviceIoControl;
+    auto* system = static_cast<BYTE*>(irp->AssociatedIrp.SystemBuffer);
+    switch (parameters.IoControlCode) {
+        case IOCTL_ECHO_BUFFERED: {
+            // Each input byte plus one, as far as the output holds.
+            ULONG count = std::min(parameters.InputBufferLength, parameters.OutputBufferLength);
+            for (ULONG i = 0; i < count; ++i) {
+                system[i] = static_cast<BYTE>(system[i] + 1);
+            }
+            return Finish(irp, STATUS_SUCCESS, count);
+        }
+        case IOCTL_ECHO_DIRECT: {
+            auto* out = static_cast<BYTE*>(
+                MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority));
+            ULONG count =
+                std::min(parameters.InputBufferLength, MmGetMdlByteCount(irp->MdlAddress));
+            std::memcpy(out, system, count);
+            return Finish(irp, STATUS_SUCCESS, count);
+        }
+        case IOCTL_LOCK_USER: {
+            // The way a request record's information buffer is reached: lock the caller's
+            // pages in place and use the kernel's mapping.
+            ULONG address, length;
+            std::memcpy(&address, system, 4);
+            std::memcpy(&length, system + 4, 4);
+            PMDL mdl = IoAllocateMdl(reinterpret_cast<PVOID>(ULONG_PTR{address}), length, FALSE,
+                                     FALSE, nullptr);
+            NTSTATUS status = MmProbeAndLockPages(mdl, UserMode, IoModifyAccess);
+            if (NT_SUCCESS(status)) {
+                auto* bytes =
+                    static_cast<BYTE*>(MmGetSystemAddressForMdlSafe(mdl, NormalPagePriority));
+                std::memset(bytes, 0xAB, length);
+                MmUnlockPages(mdl);
+            }
+            IoFreeMdl(mdl);
+            return Finish(irp, status, 0);
+        }
+        case IOCTL_HOLD:
+            StateOf(device).held = irp;
+            IoMarkIrpPending(irp);
+            return STATUS_PENDING;
+        case IOCTL_COMPLETE_TWICE:
+            Finish(irp, STATUS_SUCCESS, 0);
+            return Finish(irp, STATUS_SUCCESS, 0);
+        default:
+            return Finish(irp, STATUS_INVALID_DEVICE_REQUEST, 0);
+    }
+}
+
+void EchoUnload(PDRIVER_OBJECT driver) {
+    UNICODE_STRING link;
+    RtlInitUnicodeString(&link, u"\\DosDevices\\Echo");
+    IoDeleteSymbolicLink(&link);
+    IoDeleteDevice(driver->DeviceObject);
+}
+
+NTSTATUS EchoEntry(PDRIVER_OBJECT driver, PUNICODE_STRING) {
+    UNICODE_STRING name, link;
+    RtlInitUnicodeString(&name, u"\\Device\\Echo");
+    RtlInitUnicodeString(&link, u"\\DosDevices\\Echo");
+    PDEVICE_OBJECT device;
+    NTSTATUS status =
+        IoCreateDevice(driver, sizeof(EchoState), &name, FILE_DEVICE_TRANSPORT, 0, FALSE, &device);
+    if (!NT_SUCCESS(status)) {
+        return status;
+    }
+    EchoState& state = StateOf(device);  // zeroed memory, as a driver gets it
+    KeInitializeSpinLock(&state.lock);
+    InitializeListHead(&state.reads);
+    driver->MajorFunction[IRP_MJ_CREATE] = DispatchCreate;
+    driver->MajorFunction[IRP_MJ_CLEANUP] = DispatchCleanup;
+    driver->MajorFunction[IRP_MJ_CLOSE] = DispatchClose;
+    driver->MajorFunction[IRP_MJ_READ] = DispatchRead;
+    driver->MajorFunction[IRP_MJ_WRITE] = DispatchWrite;
+    driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = DispatchControl;
+    driver->DriverUnload = EchoUnload;
+    IoCreateSymbolicLink(&link, &name);
+    device->Flags |= DO_DIRECT_IO;
+    return STATUS_SUCCESS;
+}
+
+// ---- the process side ------------------------------------------------------------------------
+
+constexpr ULONG kWindowBase = 0x40000000;
+
+// A process's I/O window: user addresses kWindowBase onwards.
+class TestWindow : public UserMemory {
+  public:
+    explicit TestWindow(size_t size) : bytes(size) {}
+    BYTE* Translate(ULONG address, ULONG length) override {
+        if (length == 0 || address < kWindowBase) {
+            return nullptr;
+        }
+        uint64_t offset = uint64_t{address} - kWindowBase;
+        if (offset >= bytes.size() || length > bytes.size() - offset) {
+            return nullptr;
+        }
+        return bytes.data() + offset;
+    }
+    BYTE* At(ULONG address) { return bytes.data() + (address - kWindowBase); }
+
+  private:
+    std::vector<BYTE> bytes;
+};
+
+// What a completion callback saw.
+struct Outcome {
+    std::atomic<int> calls{0};
+    std::atomic<NTSTATUS> status{0};
+    std::atomic<ULONG_PTR> information{0};
+
+    IoCompletion Callback() {
+        return [this](const IO_STATUS_BLOCK& io) {
+            status = io.Status;
+            information = io.Information;
+            calls++;
+        };
+    }
+};
+
+class IoTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(kernel.Io().LoadDriver(u"Echo", EchoEntry, &driver), STATUS_SUCCESS);
+        window = std::make_shared<TestWindow>(0x4000);
+        process = kernel.Io().AttachProcess(window);
+        state = &StateOf(driver->DeviceObject);
+    }
+
+    PFILE_OBJECT OpenEcho() {
+        PFILE_OBJECT file = nullptr;
+        EXPECT_EQ(io().Open(*process, u"\\\\.\\Echo", &file), STATUS_SUCCESS);
+        return file;
+    }
+
+    // As an adapter's thread completes requests: another thread, at DISPATCH_LEVEL.
+    template <typename Work>
+    void OnAdapterThread(Work work) {
+        std::thread([&] {
+            KernelScope scope(kernel);
+            IrqlScope dispatch(DISPATCH_LEVEL);
+            work();
+        }).join();
+    }
+
+    IoManager& io() { return kernel.Io(); }
+
+    Kernel kernel;
+    PDRIVER_OBJECT driver = nullptr;
+    std::shared_ptr<TestWindow> window;
+    std::shared_ptr<IoProcess> process;
+    EchoState* state = nullptr;
+};
+
+TEST_F(IoTest, OpensThroughTheSymbolicLinkInAnyCase) {
+    PFILE_OBJECT file = nullptr;
+    EXPECT_EQ(io().Open(*process, u"\\\\.\\eCHO", &file), STATUS_SUCCESS);
+    EXPECT_EQ(file->DeviceObject, driver->DeviceObject);
+    EXPECT_EQ(state->creates, 1);
+    EXPECT_EQ(io().Open(*process, u"\\\\.\\Missing", &file), STATUS_OBJECT_NAME_NOT_FOUND);
+    EXPECT_EQ(io().Open(*process, u"\\Device\\Echo", &file), STATUS_OBJECT_NAME_INVALID);
+    EXPECT_EQ(state->creates, 1);
+}
+
+TEST_F(IoTest, BufferedControlCopiesInAndOut) {
+    PFILE_OBJECT file = OpenEcho();
+    const ULONG in = kWindowBase + 0x100, out = kWindowBase + 0x200;
+    std::memcpy(window->At(in), "\x01\x02\x03\x04", 4);
+    Outcome outcome;
+    EXPECT_EQ(
+        io().DeviceControl(*process, file, IOCTL_ECHO_BUFFERED, in, 4, out, 3, outcome.Callback()),
+        STATUS_SUCCESS);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.information, 3u);
+    EXPECT_EQ(std::memcmp(window->At(out), "\x02\x03\x04\x00", 4), 0);  // 3 bytes, no more
+}
+
+TEST_F(IoTest, DirectControlWritesTheCallersPagesInPlace) {
+    PFILE_OBJECT file = OpenEcho();
+    const ULONG in = kWindowBase + 0x10, out = kWindowBase + 0xFFE;  // straddles a page
+    std::memcpy(window->At(in), "abcdef", 6);
+    Outcome outcome;
+    EXPECT_EQ(
+        io().DeviceControl(*process, file, IOCTL_ECHO_DIRECT, in, 6, out, 6, outcome.Callback()),
+        STATUS_SUCCESS);
+    EXPECT_EQ(outcome.information, 6u);
+    EXPECT_EQ(std::memcmp(window->At(out), "abcdef", 6), 0);
+}
+
+TEST_F(IoTest, BuffersOutsideTheWindowNeverReachTheDriver) {
+    PFILE_OBJECT file = OpenEcho();
+    struct Case {
+        ULONG code;
+        ULONG in, inLength, out, outLength;
+    };
+    const ULONG end = kWindowBase + 0x4000;
+    const Case cases[] = {
+        {IOCTL_ECHO_DIRECT, kWindowBase, 4, end - 2, 4},       // output runs past the end
+        {IOCTL_ECHO_DIRECT, kWindowBase, 4, 0x1000, 4},        // below the window
+        {IOCTL_ECHO_BUFFERED, end, 4, kWindowBase, 4},         // input outside
+        {IOCTL_ECHO_BUFFERED, kWindowBase, 4, 0xFFFFFFFE, 4},  // wraps 32 bits
+    };
+    for (const Case& c : cases) {
+        Outcome outcome;
+        EXPECT_EQ(io().DeviceControl(*process, file, c.code, c.in, c.inLength, c.out, c.outLength,
+                                     outcome.Callback()),
+                  STATUS_ACCESS_VIOLATION);
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(outcome.status, STATUS_ACCESS_VIOLATION);
+    }
+}
+
+TEST_F(IoTest, DriverLocksUserBuffersOnlyInsideTheCallersWindow) {
+    PFILE_OBJECT file = OpenEcho();
+    const ULONG record = kWindowBase + 0x100;
+    struct Case {
+        ULONG address, length;
+        NTSTATUS expected;
+    };
+    const Case cases[] = {
+        {kWindowBase + 0x800, 16, STATUS_SUCCESS},
+        {kWindowBase + 0x3FF0, 32, STATUS_ACCESS_VIOLATION},
+        {0x20000000, 16, STATUS_ACCESS_VIOLATION},
+    };
+    for (const Case& c : cases) {
+        std::memcpy(window->At(record), &c.address, 4);
+        std::memcpy(window->At(record) + 4, &c.length, 4);
+        Outcome outcome;
+        io().DeviceControl(*process, file, IOCTL_LOCK_USER, record, 8, 0, 0, outcome.Callback());
+        EXPECT_EQ(outcome.status, c.expected) << std::hex << c.address;
+    }
+    EXPECT_EQ(window->At(kWindowBase + 0x800)[15], 0xAB);
+}
+
+TEST_F(IoTest, DirectWriteReachesTheDriverAndEmptyWriteHasNoMdl) {
+    PFILE_OBJECT file = OpenEcho();
+    window->At(kWindowBase + 0x40)[0] = 7;
+    Outcome outcome;
+    EXPECT_EQ(io().Write(*process, file, kWindowBase + 0x40, 10, outcome.Callback()),
+              STATUS_SUCCESS);
+    EXPECT_EQ(outcome.information, 10u);
+    EXPECT_EQ(kernel.DebugLog().back(), "write 10 bytes, first 7\n");
+    Outcome empty;
+    EXPECT_EQ(io().Write(*process, file, 0, 0, empty.Callback()), STATUS_SUCCESS);
+    EXPECT_EQ(empty.calls, 1);
+}
+
+TEST_F(IoTest, PendingReadCompletedFromAnotherThreadReportsOnce) {
+    PFILE_OBJECT file = OpenEcho();
+    const ULONG buffer = kWindowBase + 0x1000;
+    Outcome outcome;
+    EXPECT_EQ(io().Read(*process, file, buffer, 64, outcome.Callback()), STATUS_PENDING);
+    EXPECT_EQ(outcome.calls, 0);
+    OnAdapterThread([&] {
+        PIRP read = TakeRead(*state);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(MmGetMdlVirtualAddress(read->MdlAddress),
+                  reinterpret_cast<PVOID>(ULONG_PTR{buffer}));
+        auto* data =
+            static_cast<BYTE*>(MmGetSystemAddressForMdlSafe(read->MdlAddress, NormalPagePriority));
+        std::memcpy(data, "frame", 5);
+        Finish(read, STATUS_SUCCESS, 5);
+    });
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.status, STATUS_SUCCESS);
+    EXPECT_EQ(outcome.information, 5u);
+    EXPECT_EQ(std::memcmp(window->At(buffer), "frame", 5), 0);
+}
+
+TEST_F(IoTest, CancelGoesThroughTheCancelRoutine) {
+    PFILE_OBJECT file = OpenEcho();
+    PFILE_OBJECT other = OpenEcho();
+    Outcome mine, theirs;
+    io().Read(*process, file, kWindowBase, 16, mine.Callback());
+    io().Read(*process, other, kWindowBase + 16, 16, theirs.Callback());
+    EXPECT_EQ(io().Cancel(*process, file), STATUS_SUCCESS);
+    EXPECT_EQ(mine.calls, 1);
+    EXPECT_EQ(mine.status, STATUS_CANCELLED);
+    EXPECT_EQ(theirs.calls, 0);  // only the named file's requests
+    EXPECT_EQ(io().Cancel(*process, other), STATUS_SUCCESS);
+    EXPECT_EQ(theirs.status, STATUS_CANCELLED);
+}
+
+TEST_F(IoTest, CancelRacingCompletionEndsEachReadExactlyOnce) {
+    PFILE_OBJECT file = OpenEcho();
+    int cancelled = 0, completed = 0;
+    for (int round = 0; round < 200; ++round) {
+        Outcome outcome;
+        ASSERT_EQ(io().Read(*process, file, kWindowBase, 8, outcome.Callback()), STATUS_PENDING);
+        std::atomic<bool> go{false};
+        std::thread adapter([&] {
+            KernelScope scope(kernel);
+            IrqlScope dispatch(DISPATCH_LEVEL);
+            while (!go) {
+            }
+            if (PIRP read = TakeRead(*state)) {
+                Finish(read, STATUS_SUCCESS, 8);
+            }
+        });
+        go = true;
+        io().Cancel(*process, file);
+        adapter.join();
+        ASSERT_EQ(outcome.calls, 1);
+        (outcome.status == STATUS_CANCELLED ? cancelled : completed)++;
+    }
+    EXPECT_EQ(cancelled + completed, 200);
+}
+
+TEST_F(IoTest, CloseSendsCleanupAtOnceAndCloseWhenTheLastRequestEnds) {
+    PFILE_OBJECT file = OpenEcho();
+    Outcome held;
+    EXPECT_EQ(io().DeviceControl(*process, file, IOCTL_HOLD, 0, 0, 0, 0, held.Callback()),
+              STATUS_PENDING);
+    EXPECT_EQ(io().Close(*process, file), STATUS_SUCCESS);
+    EXPECT_EQ(state->cleanups, 1);
+    EXPECT_EQ(state->closes, 0);  // the held request still uses the file object
+    Outcome after;
+    EXPECT_EQ(io().DeviceControl(*process, file, IOCTL_ECHO_BUFFERED, 0, 0, 0, 0, after.Callback()),
+              STATUS_INVALID_HANDLE);
+    EXPECT_EQ(after.calls, 1);
+
+    OnAdapterThread([&] { Finish(state->held, STATUS_SUCCESS, 0); });
+    EXPECT_EQ(held.calls, 1);
+    EXPECT_EQ(state->closes, 0);  // not on the adapter's thread, at DISPATCH_LEVEL
+    io().RunDeferredCloses();
+    EXPECT_EQ(state->closes, 1);
+}
+
+TEST_F(IoTest, ProcessExitCancelsAndClosesEveryFile) {
+    PFILE_OBJECT first = OpenEcho();
+    PFILE_OBJECT second = OpenEcho();
+    Outcome a, b;
+    io().Read(*process, first, kWindowBase, 8, a.Callback());
+    io().Read(*process, second, kWindowBase + 8, 8, b.Callback());
+    io().ExitProcess(*process);
+    EXPECT_EQ(a.status, STATUS_CANCELLED);
+    EXPECT_EQ(b.status, STATUS_CANCELLED);
+    EXPECT_EQ(a.calls + b.calls, 2);
+    EXPECT_EQ(state->cleanups, 2);
+    EXPECT_EQ(state->closes, 2);
+    PFILE_OBJECT file;
+    EXPECT_NE(io().Open(*process, u"\\\\.\\Echo", &file), STATUS_SUCCESS);
+}
+
+TEST_F(IoTest, FilesBelongToTheirProcess) {
+    PFILE_OBJECT file = OpenEcho();
+    auto stranger = io().AttachProcess(std::make_shared<TestWindow>(0x1000));
+    Outcome outcome;
+    EXPECT_EQ(io().Read(*stranger, file, kWindowBase, 8, outcome.Callback()),
+              STATUS_INVALID_HANDLE);
+    EXPECT_EQ(io().Close(*stranger, file), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(state->cleanups, 0);
+}
+
+TEST_F(IoTest, UnloadRemovesTheDeviceAndOpenFilesFindNone) {
+    PFILE_OBJECT file = OpenEcho();
+    EXPECT_EQ(io().UnloadDriver(driver), STATUS_SUCCESS);
+    Outcome outcome;
+    EXPECT_EQ(
+        io().DeviceControl(*process, file, IOCTL_ECHO_BUFFERED, 0, 0, 0, 0, outcome.Callback()),
+        STATUS_NO_SUCH_DEVICE);
+    PFILE_OBJECT again;
+    EXPECT_EQ(io().Open(*process, u"\\\\.\\Echo", &again), STATUS_OBJECT_NAME_NOT_FOUND);
+    EXPECT_EQ(io().Close(*process, file), STATUS_SUCCESS);
+    EXPECT_EQ(io().UnloadDriver(driver), STATUS_INVALID_DEVICE_REQUEST);  // already gone
+}
+
+TEST(IoKernels, TwoKernelsNeverMeet) {
+    Kernel first;
+    Kernel second;
+    ASSERT_EQ(first.Io().LoadDriver(u"Echo", EchoEntry), STATUS_SUCCESS);
+    auto window = std::make_shared<TestWindow>(0x1000);
+    auto inFirst = first.Io().AttachProcess(window);
+    auto inSecond = second.Io().AttachProcess(window);
+    PFILE_OBJECT file = nullptr;
+    EXPECT_EQ(second.Io().Open(*inSecond, u"\\\\.\\Echo", &file), STATUS_OBJECT_NAME_NOT_FOUND);
+    ASSERT_EQ(first.Io().Open(*inFirst, u"\\\\.\\Echo", &file), STATUS_SUCCESS);
+    Outcome outcome;
+    EXPECT_EQ(second.Io().Write(*inSecond, file, kWindowBase, 4, outcome.Callback()),
+              STATUS_INVALID_HANDLE);
+    ASSERT_EQ(first.Io().Write(*inFirst, file, kWindowBase, 4, outcome.Callback()), STATUS_SUCCESS);
+    EXPECT_EQ(first.DebugLog().size(), 1u);
+    EXPECT_TRUE(second.DebugLog().empty());
+}
+
+TEST(IoWdm, VersionAnswersFromTheKernelSettings) {
+    struct Case {
+        KernelSettings settings;
+        bool wdm110;
+    };
+    const Case cases[] = {
+        {{1, 0x10}, true}, {{1, 0x20}, true}, {{1, 0x00}, false}, {{0, 0}, false}};
+    for (const Case& c : cases) {
+        Kernel kernel(c.settings);
+        KernelScope scope(kernel);
+        EXPECT_EQ(IoIsWdmVersionAvailable(1, 0x10) != FALSE, c.wdm110);
+    }
+}
+
+TEST(IoControlCodes, LayoutIsThePublishedOne) {
+    EXPECT_EQ(CTL_CODE(0x8000, 5, METHOD_IN_DIRECT, FILE_ANY_ACCESS), 0x80000015u);
+    EXPECT_EQ(CTL_CODE(0x8000, 7, METHOD_IN_DIRECT, FILE_ANY_ACCESS), 0x8000001Du);
+    EXPECT_EQ(CTL_CODE(FILE_DEVICE_TRANSPORT, 1, METHOD_OUT_DIRECT, FILE_WRITE_ACCESS),
+              0x00218006u);
+    EXPECT_EQ(METHOD_FROM_CTL_CODE(0x80000025), METHOD_IN_DIRECT);
+    EXPECT_EQ(DEVICE_TYPE_FROM_CTL_CODE(0x80000028), 0x8000u);
+}
+
+using IoDeathTest = IoTest;
+
+TEST_F(IoDeathTest, CompletingAnIrpTwiceIsABug) {
+    PFILE_OBJECT file = OpenEcho();
+    EXPECT_DEATH(io().DeviceControl(*process, file, IOCTL_COMPLETE_TWICE, 0, 0, 0, 0, {}),
+                 "already completed");
+}
+
+TEST(IoMdlDeathTest, FreeingAnMdlTwiceIsABug) {
+    Kernel kernel;
+    KernelScope scope(kernel);
+    BYTE buffer[16];
+    PMDL mdl = IoAllocateMdl(buffer, sizeof(buffer), FALSE, FALSE, nullptr);
+    MmBuildMdlForNonPagedPool(mdl);
+    EXPECT_EQ(MmGetSystemAddressForMdlSafe(mdl, NormalPagePriority), buffer);
+    EXPECT_EQ(MmGetMdlByteOffset(mdl), reinterpret_cast<ULONG_PTR>(buffer) & (PAGE_SIZE - 1));
+    IoFreeMdl(mdl);
+    EXPECT_DEATH(IoFreeMdl(mdl), "already freed");
+}
+
+}  // namespace
