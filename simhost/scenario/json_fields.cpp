@@ -6,6 +6,8 @@
 
 using nlohmann::json;
 
+namespace scenario_file {
+
 namespace {
 
 const char* TypeName(const json& value) {
@@ -247,3 +249,5 @@ const json& AsArray(const json& value, const std::string& path, size_t maxItems)
     }
     return value;
 }
+
+}  // namespace scenario_file

@@ -13,6 +13,8 @@
 
 #include "win32/types.h"
 
+namespace scenario_file {
+
 struct FieldError {
     std::string path;
     std::string reason;
@@ -60,3 +62,5 @@ LONGLONG AsInteger(const nlohmann::json& value, const std::string& path, LONGLON
                    LONGLONG max);
 const nlohmann::json& AsArray(const nlohmann::json& value, const std::string& path,
                               size_t maxItems);
+
+}  // namespace scenario_file

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace scenario_file {
+
 namespace {
 
 // WDM minor versions as IoIsWdmVersionAvailable counts them: 0x10 is Windows 2000, the first
@@ -72,12 +74,12 @@ std::vector<ScenarioFile> DefaultFiles(const ScenarioOs& os) {
     bool hasZeroConfigClient =
         os.platformId == kPlatformWin32Ce || (IsNtFamily(os) && os.major == 5 && os.minor >= 1);
     if (hasZeroConfigClient) {
-        files.push_back({"wzcsapi.dll", FileLocation::System});
+        files.push_back({"wzcsapi.dll", ScenarioFileLocation::System});
     }
     if (os.platformId != kPlatformWin32Ce) {
-        files.push_back({"SETUPAPI.DLL", FileLocation::System});
-        files.push_back({"Coriax32.DLL", FileLocation::Program});
-        files.push_back({"Ravres.dll", FileLocation::Program});
+        files.push_back({"SETUPAPI.DLL", ScenarioFileLocation::System});
+        files.push_back({"Coriax32.DLL", ScenarioFileLocation::Program});
+        files.push_back({"Ravres.dll", ScenarioFileLocation::Program});
     }
     return files;
 }
@@ -89,11 +91,14 @@ std::vector<ScenarioService> DefaultServices(const ScenarioOs& os) {
     }
     // NT 4 knows the protocol driver under its NDIS 4 name.
     const char* driver = os.major == 4 ? "Ferrox4" : "Ferrox5";
-    services.push_back({driver, ServiceType::Kernel, ServiceStart::Auto, true});
+    services.push_back({driver, ScenarioServiceType::Kernel, ScenarioServiceStart::Auto, true});
     if (os.major == 5 && os.minor >= 1) {
-        services.push_back({"WZC", ServiceType::Win32, ServiceStart::Auto, true});
+        services.push_back({"WZC", ScenarioServiceType::Win32, ScenarioServiceStart::Auto, true});
     } else if (os.major >= 6) {
-        services.push_back({"WLANSVC", ServiceType::Win32, ServiceStart::Auto, true});
+        services.push_back(
+            {"WLANSVC", ScenarioServiceType::Win32, ScenarioServiceStart::Auto, true});
     }
     return services;
 }
+
+}  // namespace scenario_file

@@ -9,6 +9,8 @@
 
 #include "scenario.h"
 
+namespace scenario_file {
+
 struct OsVariant {
     const char* name;
     const char* displayName;  // for messages: "Windows XP"
@@ -35,3 +37,5 @@ ULONG OsBuild(const OsVariant& variant, ULONG servicePack);
 bool ZeroConfigOnByDefault(const ScenarioOs& os);
 std::vector<ScenarioFile> DefaultFiles(const ScenarioOs& os);
 std::vector<ScenarioService> DefaultServices(const ScenarioOs& os);
+
+}  // namespace scenario_file

@@ -47,7 +47,7 @@ struct ScenarioUser {
     bool operator==(const ScenarioUser&) const = default;
 };
 
-enum class AdapterModel { AX10, AX20, B11, Foreign, Ethernet };
+enum class ScenarioModel { AX10, AX20, B11, Foreign, Ethernet };
 
 // The values the adapter's installation put into its key under the network class key. Absent
 // ones were never created, and the utility never adds them (it only rewrites existing values).
@@ -61,7 +61,7 @@ struct ScenarioAdapterParameters {
 };
 
 struct ScenarioAdapter {
-    AdapterModel model = AdapterModel::AX10;
+    ScenarioModel model = ScenarioModel::AX10;
     MacAddress mac{};
     std::string deviceName;  // NDIS device name, "{GUID}" on desktop systems
     std::string description;
@@ -81,8 +81,8 @@ struct ScenarioAdapter {
     bool operator==(const ScenarioAdapter&) const = default;
 };
 
-enum class NetworkAuth { Open, Shared };
-enum class NetworkMode { Infrastructure, AdHoc };
+enum class ScenarioAuth { Open, Shared };
+enum class ScenarioNetworkMode { Infrastructure, AdHoc };
 
 struct ScenarioNetwork {
     std::string ssid;  // up to 32 bytes, may be empty (a hidden network)
@@ -91,8 +91,8 @@ struct ScenarioNetwork {
     LONG rssi = -60;    // dBm
     bool privacy = false;
     std::vector<BYTE> wepKey;  // 5, 13 or 29 bytes; may be empty with privacy (key unknown)
-    NetworkAuth authentication = NetworkAuth::Open;
-    NetworkMode mode = NetworkMode::Infrastructure;
+    ScenarioAuth authentication = ScenarioAuth::Open;
+    ScenarioNetworkMode mode = ScenarioNetworkMode::Infrastructure;
     std::vector<BYTE> rates;   // supported rates in units of 500 kbit/s, as 802.11 counts them
     ULONG beaconPeriod = 100;  // time units of 1024 us
     ULONG atimWindow = 0;
@@ -100,24 +100,24 @@ struct ScenarioNetwork {
     bool operator==(const ScenarioNetwork&) const = default;
 };
 
-enum class FileLocation { System, Program };
+enum class ScenarioFileLocation { System, Program };
 
 // A module file on the emulated drive: "wzcsapi.dll" in the system directory, "Ravres.dll" in the
 // suite's program directory. LoadLibrary finds a module only when its file is there.
 struct ScenarioFile {
     std::string name;
-    FileLocation location = FileLocation::System;
+    ScenarioFileLocation location = ScenarioFileLocation::System;
 
     bool operator==(const ScenarioFile&) const = default;
 };
 
-enum class ServiceType { Kernel, Win32 };
-enum class ServiceStart { Boot, System, Auto, Demand, Disabled };
+enum class ScenarioServiceType { Kernel, Win32 };
+enum class ScenarioServiceStart { Boot, System, Auto, Demand, Disabled };
 
 struct ScenarioService {
     std::string name;
-    ServiceType type = ServiceType::Win32;
-    ServiceStart start = ServiceStart::Demand;
+    ScenarioServiceType type = ScenarioServiceType::Win32;
+    ScenarioServiceStart start = ScenarioServiceStart::Demand;
     bool running = false;
 
     bool operator==(const ScenarioService&) const = default;

@@ -4,6 +4,7 @@
 #include "os_variants.h"
 #include "scenario.h"
 #include "scenario_values.h"
+using namespace scenario_file;
 
 namespace {
 
@@ -26,7 +27,7 @@ ScenarioOs WindowsXpSp2() {
 
 ScenarioAdapter Ax10() {
     ScenarioAdapter adapter;
-    adapter.model = AdapterModel::AX10;
+    adapter.model = ScenarioModel::AX10;
     adapter.mac = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
     adapter.deviceName = "{8C4E2A17-5B3D-4F60-9E21-7A0D3C5B1E48}";
     adapter.description = "Halvo AX10 Wireless LAN Adapter";
@@ -50,7 +51,7 @@ ScenarioNetwork Network(const char* ssid, MacAddress bssid, ULONG channel, LONG 
     network.bssid = bssid;
     network.channel = channel;
     network.rssi = rssi;
-    network.rates = DefaultRates(channel, NetworkMode::Infrastructure);
+    network.rates = DefaultRates(channel, ScenarioNetworkMode::Infrastructure);
     return network;
 }
 
@@ -70,15 +71,15 @@ Scenario DefaultScenario() {
     ScenarioNetwork office = Network("Office", {0x02, 0x10, 0, 0, 0, 0x02}, 11, -64);
     office.privacy = true;
     office.wepKey = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
-    office.authentication = NetworkAuth::Shared;
+    office.authentication = ScenarioAuth::Shared;
     scenario.networks.push_back(office);
 
     scenario.networks.push_back(
         Network("Lab5", {0x02, 0x10, 0, 0, 0, 0x03}, PositionFromFrequency(5180000), -70));
 
     ScenarioNetwork workshop = Network("Workshop", {0x02, 0x2B, 0x4C, 0x6D, 0x8E, 0x01}, 1, -75);
-    workshop.mode = NetworkMode::AdHoc;
-    workshop.rates = DefaultRates(1, NetworkMode::AdHoc);
+    workshop.mode = ScenarioNetworkMode::AdHoc;
+    workshop.rates = DefaultRates(1, ScenarioNetworkMode::AdHoc);
     scenario.networks.push_back(workshop);
 
     scenario.files = DefaultFiles(scenario.os);

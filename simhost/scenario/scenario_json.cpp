@@ -8,6 +8,7 @@
 #include "scenario_values.h"
 
 using nlohmann::ordered_json;
+using namespace scenario_file;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "scenario_values.h"
 
 using nlohmann::json;
+using namespace scenario_file;
 
 namespace {
 
@@ -337,7 +338,7 @@ ULONG ReadChannel(const ObjectReader& reader) {
     return static_cast<ULONG>(*reader.Integer("channel", 1, ChannelCount));
 }
 
-std::vector<BYTE> ReadRates(const ObjectReader& reader, ULONG channel, NetworkMode mode) {
+std::vector<BYTE> ReadRates(const ObjectReader& reader, ULONG channel, ScenarioNetworkMode mode) {
     const json* value = reader.Find("rates");
     if (value == nullptr) {
         return DefaultRates(channel, mode);
@@ -396,18 +397,18 @@ ScenarioNetwork ReadNetwork(const json& value, const std::string& path) {
         Refuse(reader.PathOf("wepKey"), "a key on a network without privacy");
     }
     if (std::optional<std::string> auth = reader.String("authentication")) {
-        std::optional<NetworkAuth> parsed = ParseAuth(*auth);
+        std::optional<ScenarioAuth> parsed = ParseAuth(*auth);
         if (!parsed) {
             Refuse(reader.PathOf("authentication"),
                    "unknown authentication " + Quote(*auth) + " (open or shared)");
         }
         network.authentication = *parsed;
     }
-    if (network.authentication == NetworkAuth::Shared && !network.privacy) {
+    if (network.authentication == ScenarioAuth::Shared && !network.privacy) {
         Refuse(reader.PathOf("authentication"), "shared authentication needs privacy");
     }
     if (std::optional<std::string> mode = reader.String("mode")) {
-        std::optional<NetworkMode> parsed = ParseMode(*mode);
+        std::optional<ScenarioNetworkMode> parsed = ParseMode(*mode);
         if (!parsed) {
             Refuse(reader.PathOf("mode"),
                    "unknown mode " + Quote(*mode) + " (infrastructure or adhoc)");
@@ -418,7 +419,7 @@ ScenarioNetwork ReadNetwork(const json& value, const std::string& path) {
     network.beaconPeriod =
         static_cast<ULONG>(reader.Integer("beaconPeriod", 1, 0xFFFF).value_or(100));
     network.atimWindow = static_cast<ULONG>(reader.Integer("atimWindow", 0, 0xFFFF).value_or(0));
-    if (network.atimWindow != 0 && network.mode != NetworkMode::AdHoc) {
+    if (network.atimWindow != 0 && network.mode != ScenarioNetworkMode::AdHoc) {
         Refuse(reader.PathOf("atimWindow"), "only an ad hoc network has an ATIM window");
     }
     if (network.atimWindow >= network.beaconPeriod && network.atimWindow != 0) {
@@ -455,13 +456,13 @@ std::vector<ScenarioFile> ReadFiles(const json* value, const ScenarioOs& os) {
     }
     AsArray(*value, "files", kMaxFiles);
     std::vector<ScenarioFile> files;
-    std::set<std::pair<std::string, FileLocation>> seen;
+    std::set<std::pair<std::string, ScenarioFileLocation>> seen;
     for (size_t i = 0; i < value->size(); ++i) {
         ObjectReader reader((*value)[i], IndexPath("files", i), {"name", "location"});
         ScenarioFile file;
         file.name = RequirePlainName(reader, "name");
         if (std::optional<std::string> location = reader.String("location")) {
-            std::optional<FileLocation> parsed = ParseLocation(*location);
+            std::optional<ScenarioFileLocation> parsed = ParseLocation(*location);
             if (!parsed) {
                 Refuse(reader.PathOf("location"),
                        "unknown location " + Quote(*location) + " (system or program)");
@@ -493,7 +494,7 @@ std::vector<ScenarioService> ReadServices(const json* value, const ScenarioOs& o
             Refuse(reader.PathOf("name"), "duplicate service " + Quote(service.name));
         }
         if (std::optional<std::string> type = reader.String("type")) {
-            std::optional<ServiceType> parsed = ParseServiceType(*type);
+            std::optional<ScenarioServiceType> parsed = ParseServiceType(*type);
             if (!parsed) {
                 Refuse(reader.PathOf("type"),
                        "unknown service type " + Quote(*type) + " (kernel or win32)");
@@ -501,7 +502,7 @@ std::vector<ScenarioService> ReadServices(const json* value, const ScenarioOs& o
             service.type = *parsed;
         }
         if (std::optional<std::string> start = reader.String("start")) {
-            std::optional<ServiceStart> parsed = ParseServiceStart(*start);
+            std::optional<ScenarioServiceStart> parsed = ParseServiceStart(*start);
             if (!parsed) {
                 Refuse(reader.PathOf("start"), "unknown start type " + Quote(*start) +
                                                    " (boot, system, auto, demand or disabled)");
@@ -509,7 +510,7 @@ std::vector<ScenarioService> ReadServices(const json* value, const ScenarioOs& o
             service.start = *parsed;
         }
         service.running = reader.Bool("running").value_or(false);
-        if (service.running && service.start == ServiceStart::Disabled) {
+        if (service.running && service.start == ScenarioServiceStart::Disabled) {
             Refuse(reader.PathOf("running"), "a disabled service cannot run");
         }
         services.push_back(std::move(service));

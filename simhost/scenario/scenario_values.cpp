@@ -4,14 +4,16 @@
 #include <cmath>
 #include <cstdio>
 
+namespace scenario_file {
+
 namespace {
 
 constexpr std::array<ModelInfo, 5> kModels = {{
-    {AdapterModel::AX10, "AX10", "Halvo AX10 Wireless LAN Adapter", 2, 1, 15, true, true},
-    {AdapterModel::AX20, "AX20", "Halvo AX20 Wireless USB Adapter", 2, 0, 9, true, false},
-    {AdapterModel::B11, "11b", "Halvo 11b Wireless LAN Adapter", 1, 4, 3, true, false},
-    {AdapterModel::Foreign, "foreign", "Generic 802.11 Wireless Adapter", 1, 0, 0, true, false},
-    {AdapterModel::Ethernet, "ethernet", "Generic Fast Ethernet Adapter", 1, 0, 0, false, false},
+    {ScenarioModel::AX10, "AX10", "Halvo AX10 Wireless LAN Adapter", 2, 1, 15, true, true},
+    {ScenarioModel::AX20, "AX20", "Halvo AX20 Wireless USB Adapter", 2, 0, 9, true, false},
+    {ScenarioModel::B11, "11b", "Halvo 11b Wireless LAN Adapter", 1, 4, 3, true, false},
+    {ScenarioModel::Foreign, "foreign", "Generic 802.11 Wireless Adapter", 1, 0, 0, true, false},
+    {ScenarioModel::Ethernet, "ethernet", "Generic Fast Ethernet Adapter", 1, 0, 0, false, false},
 }};
 
 // 802.11b's four rates, then 802.11a/g's eight, in units of 500 kbit/s.
@@ -77,28 +79,28 @@ const char* NameOf(const std::array<std::pair<Enum, const char*>, N>& table, Enu
     return "";
 }
 
-constexpr std::array<std::pair<NetworkAuth, const char*>, 2> kAuthNames = {{
-    {NetworkAuth::Open, "open"},
-    {NetworkAuth::Shared, "shared"},
+constexpr std::array<std::pair<ScenarioAuth, const char*>, 2> kAuthNames = {{
+    {ScenarioAuth::Open, "open"},
+    {ScenarioAuth::Shared, "shared"},
 }};
-constexpr std::array<std::pair<NetworkMode, const char*>, 2> kModeNames = {{
-    {NetworkMode::Infrastructure, "infrastructure"},
-    {NetworkMode::AdHoc, "adhoc"},
+constexpr std::array<std::pair<ScenarioNetworkMode, const char*>, 2> kModeNames = {{
+    {ScenarioNetworkMode::Infrastructure, "infrastructure"},
+    {ScenarioNetworkMode::AdHoc, "adhoc"},
 }};
-constexpr std::array<std::pair<FileLocation, const char*>, 2> kLocationNames = {{
-    {FileLocation::System, "system"},
-    {FileLocation::Program, "program"},
+constexpr std::array<std::pair<ScenarioFileLocation, const char*>, 2> kLocationNames = {{
+    {ScenarioFileLocation::System, "system"},
+    {ScenarioFileLocation::Program, "program"},
 }};
-constexpr std::array<std::pair<ServiceType, const char*>, 2> kServiceTypeNames = {{
-    {ServiceType::Kernel, "kernel"},
-    {ServiceType::Win32, "win32"},
+constexpr std::array<std::pair<ScenarioServiceType, const char*>, 2> kServiceTypeNames = {{
+    {ScenarioServiceType::Kernel, "kernel"},
+    {ScenarioServiceType::Win32, "win32"},
 }};
-constexpr std::array<std::pair<ServiceStart, const char*>, 5> kServiceStartNames = {{
-    {ServiceStart::Boot, "boot"},
-    {ServiceStart::System, "system"},
-    {ServiceStart::Auto, "auto"},
-    {ServiceStart::Demand, "demand"},
-    {ServiceStart::Disabled, "disabled"},
+constexpr std::array<std::pair<ScenarioServiceStart, const char*>, 5> kServiceStartNames = {{
+    {ScenarioServiceStart::Boot, "boot"},
+    {ScenarioServiceStart::System, "system"},
+    {ScenarioServiceStart::Auto, "auto"},
+    {ScenarioServiceStart::Demand, "demand"},
+    {ScenarioServiceStart::Disabled, "disabled"},
 }};
 
 }  // namespace
@@ -163,7 +165,7 @@ const ModelInfo* FindModel(std::string_view name) {
     return nullptr;
 }
 
-const ModelInfo& ModelInfoOf(AdapterModel model) {
+const ModelInfo& ModelInfoOf(ScenarioModel model) {
     for (const ModelInfo& info : kModels) {
         if (info.model == model) {
             return info;
@@ -220,13 +222,13 @@ bool IsFiveGhzPosition(ULONG channelPosition) {
     return channelPosition >= kFirstFiveGhzPosition;
 }
 
-std::vector<BYTE> DefaultRates(ULONG channelPosition, NetworkMode mode) {
+std::vector<BYTE> DefaultRates(ULONG channelPosition, ScenarioNetworkMode mode) {
     if (IsFiveGhzPosition(channelPosition)) {
         return {kOfdmRates.begin(), kOfdmRates.end()};
     }
     std::vector<BYTE> rates(kCckRates.begin(), kCckRates.end());
     // Ad hoc networks of this era were 802.11b cells; access points offered b and g.
-    if (mode == NetworkMode::Infrastructure) {
+    if (mode == ScenarioNetworkMode::Infrastructure) {
         rates.insert(rates.end(), kOfdmRates.begin(), kOfdmRates.end());
     }
     return rates;
@@ -258,34 +260,36 @@ std::string FormatHex(const std::vector<BYTE>& bytes) {
     return text;
 }
 
-const char* AuthName(NetworkAuth auth) {
+const char* AuthName(ScenarioAuth auth) {
     return NameOf(kAuthNames, auth);
 }
-const char* ModeName(NetworkMode mode) {
+const char* ModeName(ScenarioNetworkMode mode) {
     return NameOf(kModeNames, mode);
 }
-const char* LocationName(FileLocation location) {
+const char* LocationName(ScenarioFileLocation location) {
     return NameOf(kLocationNames, location);
 }
-const char* ServiceTypeName(ServiceType type) {
+const char* ServiceTypeName(ScenarioServiceType type) {
     return NameOf(kServiceTypeNames, type);
 }
-const char* ServiceStartName(ServiceStart start) {
+const char* ServiceStartName(ScenarioServiceStart start) {
     return NameOf(kServiceStartNames, start);
 }
 
-std::optional<NetworkAuth> ParseAuth(std::string_view text) {
+std::optional<ScenarioAuth> ParseAuth(std::string_view text) {
     return Lookup(kAuthNames, text);
 }
-std::optional<NetworkMode> ParseMode(std::string_view text) {
+std::optional<ScenarioNetworkMode> ParseMode(std::string_view text) {
     return Lookup(kModeNames, text);
 }
-std::optional<FileLocation> ParseLocation(std::string_view text) {
+std::optional<ScenarioFileLocation> ParseLocation(std::string_view text) {
     return Lookup(kLocationNames, text);
 }
-std::optional<ServiceType> ParseServiceType(std::string_view text) {
+std::optional<ScenarioServiceType> ParseServiceType(std::string_view text) {
     return Lookup(kServiceTypeNames, text);
 }
-std::optional<ServiceStart> ParseServiceStart(std::string_view text) {
+std::optional<ScenarioServiceStart> ParseServiceStart(std::string_view text) {
     return Lookup(kServiceStartNames, text);
 }
+
+}  // namespace scenario_file

@@ -10,6 +10,8 @@
 
 #include "scenario.h"
 
+namespace scenario_file {
+
 // "00:0A:1B:2C:3D:4E" (also with '-'); six pairs of hex digits, nothing else.
 std::optional<MacAddress> ParseMacAddress(std::string_view text);
 std::string FormatMacAddress(const MacAddress& mac);  // upper case, with ':'
@@ -20,7 +22,7 @@ bool IsUnicast(const MacAddress& mac);                // not a group address, no
 std::string DeviceNameFromMac(const MacAddress& mac);
 
 struct ModelInfo {
-    AdapterModel model;
+    ScenarioModel model;
     const char* name;  // "AX10", "AX20", "11b", "foreign", "ethernet"
     const char* description;
     ULONG driverMajor;
@@ -31,7 +33,7 @@ struct ModelInfo {
 };
 
 const ModelInfo* FindModel(std::string_view name);
-const ModelInfo& ModelInfoOf(AdapterModel model);
+const ModelInfo& ModelInfoOf(ScenarioModel model);
 std::string ModelNames();
 
 // A rate in Mbit/s (5.5 included) as 802.11 counts it, in units of 500 kbit/s; nullopt for a
@@ -40,20 +42,22 @@ std::optional<BYTE> RateUnitsFromMbps(double mbps);
 double MbpsFromRateUnits(BYTE units);
 bool IsOfdmRate(BYTE units);
 // The rates a network offers when the file names none.
-std::vector<BYTE> DefaultRates(ULONG channelPosition, NetworkMode mode);
+std::vector<BYTE> DefaultRates(ULONG channelPosition, ScenarioNetworkMode mode);
 bool IsFiveGhzPosition(ULONG channelPosition);
 
 // A WEP key as typed: 5, 13 or 29 characters, or 10, 26 or 58 hex digits; nullopt otherwise.
 std::optional<std::vector<BYTE>> ParseWepKey(std::string_view text);
 std::string FormatHex(const std::vector<BYTE>& bytes);  // lower case, no separators
 
-const char* AuthName(NetworkAuth auth);
-const char* ModeName(NetworkMode mode);
-const char* LocationName(FileLocation location);
-const char* ServiceTypeName(ServiceType type);
-const char* ServiceStartName(ServiceStart start);
-std::optional<NetworkAuth> ParseAuth(std::string_view text);
-std::optional<NetworkMode> ParseMode(std::string_view text);
-std::optional<FileLocation> ParseLocation(std::string_view text);
-std::optional<ServiceType> ParseServiceType(std::string_view text);
-std::optional<ServiceStart> ParseServiceStart(std::string_view text);
+const char* AuthName(ScenarioAuth auth);
+const char* ModeName(ScenarioNetworkMode mode);
+const char* LocationName(ScenarioFileLocation location);
+const char* ServiceTypeName(ScenarioServiceType type);
+const char* ServiceStartName(ScenarioServiceStart start);
+std::optional<ScenarioAuth> ParseAuth(std::string_view text);
+std::optional<ScenarioNetworkMode> ParseMode(std::string_view text);
+std::optional<ScenarioFileLocation> ParseLocation(std::string_view text);
+std::optional<ScenarioServiceType> ParseServiceType(std::string_view text);
+std::optional<ScenarioServiceStart> ParseServiceStart(std::string_view text);
+
+}  // namespace scenario_file

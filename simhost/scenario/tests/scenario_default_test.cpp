@@ -4,6 +4,8 @@
 #include "scenario.h"
 #include "scenario_values.h"
 
+using namespace scenario_file;
+
 namespace {
 
 TEST(DefaultScenario, ShippedFileDescribesTheBuiltInComputer) {
@@ -21,7 +23,7 @@ TEST(DefaultScenario, IsXpSp2WithOneAx10AndTheFourKindsOfNetwork) {
 
     ASSERT_EQ(scenario.adapters.size(), 1u);
     const ScenarioAdapter& adapter = scenario.adapters[0];
-    EXPECT_EQ(adapter.model, AdapterModel::AX10);
+    EXPECT_EQ(adapter.model, ScenarioModel::AX10);
     EXPECT_EQ(FormatMacAddress(adapter.mac), "00:0A:1B:2C:3D:4E");
     EXPECT_EQ(adapter.instance, 7u);
     EXPECT_TRUE(adapter.plugged);
@@ -31,9 +33,9 @@ TEST(DefaultScenario, IsXpSp2WithOneAx10AndTheFourKindsOfNetwork) {
     for (const ScenarioNetwork& network : scenario.networks) {
         open = open || !network.privacy;
         wepShared = wepShared || (network.privacy && !network.wepKey.empty() &&
-                                  network.authentication == NetworkAuth::Shared);
+                                  network.authentication == ScenarioAuth::Shared);
         fiveGhz = fiveGhz || ChannelTable[network.channel - 1].frequencyKhz >= 5000000;
-        adHoc = adHoc || network.mode == NetworkMode::AdHoc;
+        adHoc = adHoc || network.mode == ScenarioNetworkMode::AdHoc;
     }
     EXPECT_TRUE(open && wepShared && fiveGhz && adHoc);
 }

@@ -5,6 +5,8 @@
 #include "scenario.h"
 #include "scenario_values.h"
 
+using namespace scenario_file;
+
 namespace {
 
 Scenario Parse(const std::string& text) {
@@ -148,7 +150,7 @@ TEST(ParseScenario, NetworkFields) {
     EXPECT_EQ(scenario.networks[1].wepKey, (std::vector<BYTE>{'a', 'b', 'c', 'd', 'e'}));
     EXPECT_TRUE(scenario.networks[1].privacy);
     EXPECT_EQ(scenario.networks[2].wepKey, (std::vector<BYTE>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(scenario.networks[2].authentication, NetworkAuth::Shared);
+    EXPECT_EQ(scenario.networks[2].authentication, ScenarioAuth::Shared);
 }
 
 TEST(LoadScenarioFile, AMissingFileNamesThePath) {
