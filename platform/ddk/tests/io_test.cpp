@@ -538,12 +538,14 @@ TEST(IoControlCodes, LayoutIsThePublishedOne) {
 using IoDeathTest = IoTest;
 
 TEST_F(IoDeathTest, CompletingAnIrpTwiceIsABug) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     PFILE_OBJECT file = OpenEcho();
     EXPECT_DEATH(io().DeviceControl(*process, file, IOCTL_COMPLETE_TWICE, 0, 0, 0, 0, {}),
                  "already completed");
 }
 
 TEST(IoMdlDeathTest, FreeingAnMdlTwiceIsABug) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Kernel kernel;
     KernelScope scope(kernel);
     BYTE buffer[16];

@@ -95,6 +95,7 @@ TEST(KeEvent, ZeroTimeoutOnlyTestsTheState) {
 }
 
 TEST(KeEventDeathTest, BlockingWaitAtDispatchLevelIsABug) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     KEVENT event;
     KeInitializeEvent(&event, NotificationEvent, FALSE);
     EXPECT_DEATH(

@@ -76,6 +76,7 @@ TEST(KeSpinLock, NestsAtDispatchLevelWithoutChangingIt) {
 }
 
 TEST(KeIrqlDeathTest, LockAtDpcLevelFromPassiveIsABug) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     KSPIN_LOCK lock = 0;
     EXPECT_DEATH(KeAcquireSpinLockAtDpcLevel(&lock), "below DISPATCH_LEVEL");
     EXPECT_DEATH(KeReleaseSpinLock(&lock, PASSIVE_LEVEL), "not held");
