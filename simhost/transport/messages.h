@@ -1,0 +1,38 @@
+// Every message between a process and simhost, declared once. The table below is the whole
+// protocol: each row names a message, its number on the wire, who sends it, what answers it, and
+// its fields in wire order. The structs, the encoder and the decoder are generated from it, so a
+// new request (a control command, a system service) is one more row.
+//
+// Columns: M(Name, number, direction, answer, fields)
+//   direction  Request (process -> simhost), Answer (simhost -> process, carries the request's
+//              sequence number) or Event (simhost -> process, sequence 0, unasked)
+//   answer     the Answer message that replies to a Request, or None: fire-and-forget
+//   fields     F(type, name) ...; types: U8, U32, I32, U64, Text (UTF-16 name), Utf8 (message)
+//
+// Addresses and lengths are the process's 32-bit user addresses in its I/O window; data never
+// travels in a message. `io` numbers are the process's own, unique among its requests in flight.
+#pragma once
+
+#define SIMHOST_MESSAGES(M, F)                                                                 \
+    /* The first message of a connection; the I/O window's memfd rides along (SCM_RIGHTS). */  \
+    M(Hello, 1, Request, HelloAnswer,                                                          \
+      F(U32, version) F(U32, pid) F(U64, windowSize) F(U32, windowBase))                       \
+    M(HelloAnswer, 2, Answer, None, F(U32, version) F(I32, status) F(Utf8, message))           \
+    /* CreateFile on "\\.\Name" or a stream device such as "UIO1:". */                         \
+    M(Open, 3, Request, OpenAnswer, F(Text, name))                                             \
+    M(OpenAnswer, 4, Answer, None, F(I32, status) F(U32, file))                                \
+    M(DeviceControl, 5, Request, IoAnswer,                                                     \
+      F(U32, file) F(U32, io) F(U32, code) F(U32, inAddress) F(U32, inLength)                  \
+          F(U32, outAddress) F(U32, outLength))                                                \
+    M(Read, 6, Request, IoAnswer, F(U32, file) F(U32, io) F(U32, address) F(U32, length))      \
+    M(Write, 7, Request, IoAnswer, F(U32, file) F(U32, io) F(U32, address) F(U32, length))     \
+    /* What the dispatch routine returned; when the request already ended, how it ended. */    \
+    M(IoAnswer, 8, Answer, None,                                                               \
+      F(I32, returned) F(U8, completed) F(I32, status) F(U32, information))                    \
+    /* A request that was answered pending has ended. */                                       \
+    M(IoCompleted, 9, Event, None, F(U32, io) F(I32, status) F(U32, information))              \
+    M(Cancel, 10, Request, StatusAnswer, F(U32, file))                                         \
+    M(StatusAnswer, 11, Answer, None, F(I32, status))                                          \
+    M(Close, 12, Request, None, F(U32, file))                                                  \
+    M(Ping, 13, Request, StatusAnswer, )                                                       \
+    M(Stop, 14, Request, StatusAnswer, )
