@@ -94,8 +94,11 @@ NDIS_STATUS SimAdapter::SetGeneral(NDIS_OID oid, SetInput& input) {
             return input.Accept(4);
         }
         case OID_802_3_MULTICAST_LIST:
-            if (input.Length() % 6 != 0 || input.Length() / 6 > MaxMulticastAddresses) {
-                return NDIS_STATUS_INVALID_LENGTH;
+            if (input.Length() % 6 != 0) {
+                return input.TooShort((input.Length() / 6 + 1) * 6);  // whole addresses only
+            }
+            if (input.Length() / 6 > MaxMulticastAddresses) {
+                return NDIS_STATUS_INVALID_DATA;
             }
             settings_.multicastList.assign(input.Data().begin(), input.Data().end());
             return input.Accept(input.Length());

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "adapters/sim_adapter.h"
+#include "adapters/supported_oids.h"
 #include "private_oids.h"
 #include "win32/le.h"
 #include "win32/ndis_oids.h"
 #include "win32/ndis_wlan.h"
 #include "win32/ntstatus.h"
+#include "world/signal_drift.h"
 
 using namespace std::chrono_literals;
 
@@ -36,6 +38,12 @@ inline NetworkConfig WepNetwork(BYTE last, const std::string& ssid, const std::s
     network.privacy = true;
     network.wepKey = Bytes(key);
     return network;
+}
+
+inline StoredParameters StoredSsid(const std::string& ssid) {
+    StoredParameters stored;
+    stored.desiredSsid = Bytes(ssid);
+    return stored;
 }
 
 inline AdapterConfig ConfigOf(AdapterModel model, BYTE last = 0x01) {
@@ -124,6 +132,18 @@ class AdapterFixture : public ::testing::Test {
     bool Associated(SimAdapter& a) {
         std::vector<BYTE> out(6);
         return Query(a, OID_802_11_BSSID, out) == NDIS_STATUS_SUCCESS;
+    }
+
+    // Every answer the adapter gives, to see that a refused set changed nothing.
+    std::vector<std::vector<BYTE>> Snapshot(SimAdapter& a) {
+        std::vector<std::vector<BYTE>> answers;
+        for (NDIS_OID oid : SupportedOids(TraitsOf(a.Config().model))) {
+            std::vector<BYTE> out(20000);
+            NDIS_STATUS status = Query(a, oid, out);
+            out.push_back(static_cast<BYTE>(status));
+            answers.push_back(std::move(out));
+        }
+        return answers;
     }
 
     std::vector<std::unique_ptr<SimAdapter>> adapters;
