@@ -12,6 +12,9 @@
 
 #include "ddk/io.h"
 #include "ddk/io_manager.h"
+#include "ddk/io_window_memory.h"
+#include "iowindow/io_window.h"
+#include "iowindow/io_window_view.h"
 
 namespace {
 
@@ -510,6 +513,26 @@ TEST(IoKernels, TwoKernelsNeverMeet) {
     ASSERT_EQ(first.Io().Write(*inFirst, file, kWindowBase, 4, outcome.Callback()), STATUS_SUCCESS);
     EXPECT_EQ(first.DebugLog().size(), 1u);
     EXPECT_TRUE(second.DebugLog().empty());
+}
+
+TEST(IoWindowProcess, RequestsUseTheProcesssRealWindow) {
+    Kernel kernel;
+    ASSERT_EQ(kernel.Io().LoadDriver(u"Echo", EchoEntry), STATUS_SUCCESS);
+    std::shared_ptr<iowindow::IoWindow> window = iowindow::IoWindow::Create(0x10000);
+    ASSERT_NE(window, nullptr);
+    auto process =
+        kernel.Io().AttachProcess(std::make_shared<IoWindowMemory>(iowindow::IoWindowView(window)));
+    PFILE_OBJECT file = nullptr;
+    ASSERT_EQ(kernel.Io().Open(*process, u"\\\\.\\Echo", &file), STATUS_SUCCESS);
+    iowindow::IoBuffer in = window->Allocate(3);
+    iowindow::IoBuffer out = window->Allocate(3);
+    std::memcpy(in.Data(), "abc", 3);
+    Outcome outcome;
+    kernel.Io().DeviceControl(*process, file, IOCTL_ECHO_DIRECT, in.UserAddress(), 3,
+                              out.UserAddress(), 3, outcome.Callback());
+    EXPECT_EQ(outcome.status, STATUS_SUCCESS);
+    EXPECT_EQ(std::memcmp(out.Data(), "abc", 3), 0);
+    kernel.Io().ExitProcess(*process);
 }
 
 TEST(IoWdm, VersionAnswersFromTheKernelSettings) {
