@@ -64,6 +64,7 @@ struct TraceRequest {
 
 class RequestTrace {
   public:
+    // The capacity is brought into 1 to kMaxTraceCapacity.
     explicit RequestTrace(size_t capacity = kDefaultTraceCapacity);
 
     RequestTrace(const RequestTrace&) = delete;
