@@ -55,7 +55,7 @@ inline AdapterConfig ConfigOf(AdapterModel model, BYTE last = 0x01) {
 }
 
 class AdapterFixture : public ::testing::Test {
-  protected:
+  public:
     RadioWorld world;
     SimTime now{std::chrono::seconds(100)};
 
