@@ -113,26 +113,32 @@ void NdisCloseAdapter(PNDIS_STATUS Status, NDIS_HANDLE NdisBindingHandle) {
         askAdapter = !open->adapterClosed && block.EnterMiniport();
         open->adapterClosed = !askAdapter;
     }
+    bool adapterPended = false;
     if (askAdapter) {
         const NDIS_STATUS status = block.miniport->Close(open);
+        adapterPended = status == NDIS_STATUS_PENDING;
         {
             std::lock_guard lock(block.mutex);
-            if (status != NDIS_STATUS_PENDING && !open->adapterClosed) {
+            if (!adapterPended && !open->adapterClosed) {
                 open->adapterClosed = true;
                 open->closeStatus = status;
             }
         }
         block.LeaveMiniport();
     }
-    std::lock_guard lock(block.mutex);
-    if (MiniportBlock::CloseReady(*open)) {
-        open->state = OpenState::Closed;
-        *Status = open->closeStatus;
-        std::erase(block.opens, keep);
-        return;
+    {
+        std::lock_guard lock(block.mutex);
+        if (!adapterPended && MiniportBlock::CloseReady(*open)) {
+            open->state = OpenState::Closed;
+            *Status = open->closeStatus;
+            std::erase(block.opens, keep);
+            return;
+        }
+        // From here the close completes through the handler, also when the adapter's completion
+        // raced ahead of us: a close the adapter pended is always seen pending.
+        open->closeCallReturned = true;
     }
-    // Whoever removes the last thing holding the binding completes the close.
-    open->closeCallReturned = true;
+    block.FinishCloseIfDone(open);
     *Status = NDIS_STATUS_PENDING;
 }
 

@@ -114,12 +114,29 @@ TEST_F(NdisBinding, CloseImmediateAndPended) {
 
     EXPECT_EQ(protocol.Close(protocol.BindingFor(kAdapter)), NDIS_STATUS_SUCCESS);
     EXPECT_TRUE(protocol.CallsOf("close").empty());
-    adapter->closeAnswer = Answer::Pend;
-    EXPECT_EQ(protocol.Close(second), NDIS_STATUS_SUCCESS);
+    adapter->closeAnswer = Answer::Hold;
+    NDIS_STATUS status = NDIS_STATUS_FAILURE;
+    NdisCloseAdapter(&status, second->handle);
+    EXPECT_EQ(status, NDIS_STATUS_PENDING);
+    EXPECT_TRUE(protocol.CallsOf("close").empty());
+    adapter->ReleaseHeld();
     auto closes = protocol.CallsOf("close");
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0].thread, adapter->AdapterThread());
     EXPECT_EQ(ndis.BindingCount(kAdapter), 0u);
+    protocol.Forget(second);
+
+    // The adapter completing before the call returns still reads as pending to the protocol.
+    adapter->closeAnswer = Answer::Pend;
+    for (int i = 0; i < 20; ++i) {
+        TestBinding* binding = nullptr;
+        ASSERT_EQ(protocol.OpenByName(kAdapter, &binding), NDIS_STATUS_SUCCESS);
+        NdisCloseAdapter(&status, binding->handle);
+        EXPECT_EQ(status, NDIS_STATUS_PENDING);
+        adapter->Drain();
+        EXPECT_EQ(protocol.CallsOf("close").size(), 2u + i);
+        protocol.Forget(binding);
+    }
 }
 
 TEST_F(NdisBinding, DeregisterUnbindsEveryBinding) {

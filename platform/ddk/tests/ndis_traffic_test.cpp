@@ -1,6 +1,8 @@
 // Requests, sends, receives and status over a binding; an adapter leaving with work in flight;
 // Plug and Play and power events.
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "ndis_test_fixture.h"
 
@@ -268,6 +270,35 @@ TEST_F(NdisTraffic, PnPEventsAndPowerStates) {
     protocol.lowPowerAnswer = NDIS_STATUS_SUCCESS;
     EXPECT_EQ(ndis.SetMiniportPower(kAdapter, NetDeviceStateD3), NDIS_STATUS_SUCCESS);
     EXPECT_EQ(protocol.OpenBindings(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Indications race with opens, closes and the adapter leaving: a binding hears nothing once its
+// close has completed (the protocol frees it then, so a late one is a use after free), and the
+// removal waits for the indication in progress.
+TEST_F(NdisTraffic, IndicationsRaceWithClosesAndRemoval) {
+    std::shared_ptr<MiniportPort> port = adapter->Port();
+    std::atomic<bool> stop{false};
+    std::thread indicator([&] {
+        const std::vector<BYTE> frame = MakeFrame(50, 9);
+        while (!stop) {
+            port->IndicateReceive(nullptr, frame.data(), 14, frame.data() + 14, 50, 50);
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        TestBinding* extra = nullptr;
+        ASSERT_EQ(protocol.OpenByName(kAdapter, &extra), NDIS_STATUS_SUCCESS);
+        EXPECT_EQ(protocol.Close(extra), NDIS_STATUS_SUCCESS);
+    }
+    EXPECT_TRUE(ndis.RemoveMiniport(kAdapter));
+    const std::size_t afterRemoval = protocol.CallsOf("receive").size();
+    stop = true;
+    indicator.join();
+    EXPECT_EQ(protocol.CallsOf("receive").size(), afterRemoval);
+    EXPECT_EQ(protocol.OpenBindings(), 0u);
 }
 
 }  // namespace
