@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ddk/ke_irql.h"
 #include "ddk/miniport.h"
 #include "ddk/ndis.h"
 #include "ddk/ndis_system.h"
@@ -175,6 +176,33 @@ TEST(NdisSpinLock, RaisesAndRestoresLevel) {
     NdisReleaseSpinLock(&lock);
     EXPECT_EQ(KeGetCurrentIrql(), PASSIVE_LEVEL);
     NdisFreeSpinLock(&lock);
+}
+
+}  // namespace
+
+namespace {
+
+// Driver faults that Windows answers with a bug check stop the test at once.
+TEST(NdisDeathTest, DescriptorMisuseAndWaitsAtDispatchAreBugs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Pools pools(1, 8, 1);
+    NDIS_STATUS status = NDIS_STATUS_FAILURE;
+    PNDIS_PACKET packet = nullptr;
+    NdisAllocatePacket(&status, &packet, pools.packetPool);
+    NdisFreePacket(packet);
+    EXPECT_DEATH(NdisFreePacket(packet), "already free");
+
+    MDL foreign{};
+    EXPECT_DEATH(NdisFreeBuffer(&foreign), "no buffer pool gave out");
+
+    Kernel kernel;
+    KernelScope scope(kernel);
+    EXPECT_DEATH(
+        {
+            IrqlScope dispatch(DISPATCH_LEVEL);
+            NdisSystem::Of(kernel).RemoveMiniport(u"\\Device\\{A}");
+        },
+        "wait at DISPATCH_LEVEL");
 }
 
 }  // namespace
