@@ -45,9 +45,19 @@ inline constexpr LONG ERROR_SERVICE_MARKED_FOR_DELETE = 1072;
 inline constexpr LONG ERROR_SERVICE_EXISTS = 1073;
 inline constexpr LONG ERROR_DEVICE_NOT_CONNECTED = 1167;
 inline constexpr LONG ERROR_NOT_FOUND = 1168;
+inline constexpr LONG ERROR_INVALID_FLAGS = 1004;
 inline constexpr LONG ERROR_INVALID_WINDOW_HANDLE = 1400;
+inline constexpr LONG ERROR_TLW_WITH_WSCHILD = 1406;
+inline constexpr LONG ERROR_CANNOT_FIND_WND_CLASS = 1407;
+inline constexpr LONG ERROR_WINDOW_OF_OTHER_THREAD = 1408;
 inline constexpr LONG ERROR_CLASS_ALREADY_EXISTS = 1410;
+inline constexpr LONG ERROR_CLASS_DOES_NOT_EXIST = 1411;
+inline constexpr LONG ERROR_CLASS_HAS_WINDOWS = 1412;
+inline constexpr LONG ERROR_INVALID_INDEX = 1413;
+inline constexpr LONG ERROR_CONTROL_ID_NOT_FOUND = 1421;
+inline constexpr LONG ERROR_INVALID_THREAD_ID = 1444;
 inline constexpr LONG ERROR_TIMEOUT = 1460;
+inline constexpr LONG ERROR_NOT_ENOUGH_QUOTA = 1816;
 
 // The calling thread's last-error value, as Win32 keeps it: one per thread, untouched by
 // calls that succeed unless they say otherwise.

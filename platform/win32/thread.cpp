@@ -1,5 +1,6 @@
 #include "win32/thread.h"
 
+#include <atomic>
 #include <thread>
 
 #include "win32/clock.h"
@@ -8,6 +9,14 @@
 namespace win32 {
 
 namespace {
+
+std::atomic<void (*)()> threadEndHook{nullptr};
+
+void RunThreadEndHook() {
+    if (void (*hook)() = threadEndHook.load(std::memory_order_acquire)) {
+        hook();
+    }
+}
 
 class ThreadObject final : public KernelObject, public Waitable {
   public:
@@ -62,6 +71,7 @@ class ThreadObject final : public KernelObject, public Waitable {
         AdoptThreadId(id);
         SetCurrentParticipant(participant.clock ? &participant : nullptr);
         const DWORD code = start(parameter);
+        RunThreadEndHook();
         {
             DispatcherLock lock = LockDispatcher();
             exitCode = code;
@@ -86,6 +96,10 @@ std::shared_ptr<ThreadObject> ThreadFromHandle(HANDLE handle) {
 }
 
 }  // namespace
+
+void SetThreadEndHook(void (*hook)()) {
+    threadEndHook.store(hook, std::memory_order_release);
+}
 
 }  // namespace win32
 

@@ -35,3 +35,12 @@ DWORD GetCurrentThreadId();
 // Sleep(0) gives up the rest of the time slice and never blocks; any other value is a platform
 // wait on the current clock.
 void Sleep(DWORD milliseconds);
+
+namespace win32 {
+
+// Runs on each CreateThread thread after its start routine returned and before the thread
+// counts as ended, so what the thread owned (its windows and message queue) is gone by the time
+// a wait on the thread returns. One hook for the process; the message queues install it.
+void SetThreadEndHook(void (*hook)());
+
+}  // namespace win32
