@@ -1,5 +1,10 @@
 // Registration, binding and unbinding, opening and closing adapters.
+#include <chrono>
+
 #include "ndis_test_fixture.h"
+#include "win32/clock.h"
+#include "win32/handles.h"
+#include "win32/thread.h"
 
 namespace {
 
@@ -178,6 +183,57 @@ TEST(NdisKernels, TwoKernelsNeverMeet) {
     EXPECT_EQ(protocol.OpenBindings(), 0u);
     TestBinding* binding = nullptr;
     EXPECT_EQ(protocol.OpenByName(kAdapter, &binding), NDIS_STATUS_ADAPTER_NOT_FOUND);
+}
+
+}  // namespace
+
+namespace {
+
+struct SlowBind {
+    Kernel* kernel;
+    std::shared_ptr<FakeMiniport> adapter;
+    bool added = false;
+};
+
+DWORD AddAdapterThread(LPVOID parameter) {
+    auto* slow = static_cast<SlowBind*>(parameter);
+    slow->added = NdisSystem::Of(*slow->kernel).AddMiniport(slow->adapter) != nullptr;
+    return 0;
+}
+
+DWORD SlowAdapterThread(LPVOID parameter) {
+    auto* slow = static_cast<SlowBind*>(parameter);
+    Sleep(50);  // the adapter takes 50 ms to open
+    slow->adapter->ReleaseHeld();
+    return 0;
+}
+
+// NDIS waits for a pended bind through the platform's waiting mechanism, so on the manual clock
+// the thread adding the adapter counts as idle and time can move until the adapter answers.
+TEST(NdisClock, PendedBindWaitsAsAnIdleThread) {
+    win32::ManualClockScope clock;
+    clock->SetWatchdog(std::chrono::milliseconds(5000));
+    Kernel kernel;
+    KernelScope scope(kernel);
+    TestProtocol protocol;
+    ASSERT_EQ(protocol.Register(5), NDIS_STATUS_SUCCESS);
+    SlowBind slow{&kernel, std::make_shared<FakeMiniport>(kAdapter)};
+    slow.adapter->openAnswer = Answer::Hold;
+
+    HANDLE adding = CreateThread(nullptr, 0, AddAdapterThread, &slow, 0, nullptr);
+    while (slow.adapter->HeldCount() == 0) {
+        Sleep(0);
+    }
+    HANDLE opening = CreateThread(nullptr, 0, SlowAdapterThread, &slow, 0, nullptr);
+    ASSERT_TRUE(clock->Advance(std::chrono::milliseconds(49)));
+    EXPECT_EQ(protocol.OpenBindings(), 0u);
+    ASSERT_TRUE(clock->Advance(std::chrono::milliseconds(1)));
+    EXPECT_EQ(WaitForSingleObject(adding, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(opening, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(adding);
+    CloseHandle(opening);
+    EXPECT_TRUE(slow.added);
+    EXPECT_EQ(protocol.OpenBindings(), 1u);
 }
 
 }  // namespace
