@@ -1,0 +1,310 @@
+#include "simclient/connection.h"
+
+#include <cstring>
+#include <variant>
+
+#include "win32/file_status.h"
+#include "win32/wait.h"
+
+namespace simclient {
+
+using namespace transport;
+
+// The window buffers of one request and where its output goes back to.
+struct Connection::Staging {
+    iowindow::IoBuffer in;
+    iowindow::IoBuffer out;
+    BYTE* outStaged = nullptr;  // null: the output lies in the window already
+    void* outCaller = nullptr;
+    ULONG outLength = 0;
+};
+
+namespace {
+
+// The user address of the caller's [p, p + length) when it lies in `window` already.
+ULONG AddressInWindow(const iowindow::IoWindow& window, const void* p, ULONG length) {
+    const ULONG first = window.UserAddress(p);
+    if (first == 0) {
+        return 0;
+    }
+    const ULONG last = window.UserAddress(static_cast<const BYTE*>(p) + length - 1);
+    return last != 0 && last - first == length - 1 ? first : 0;
+}
+
+// Places one caller buffer where the kernel side can reach it; false when the window is full.
+bool Place(iowindow::IoWindow& window, const void* p, ULONG length, bool copyIn,
+           iowindow::IoBuffer& staged, ULONG& address) {
+    address = 0;
+    if (length == 0) {
+        return true;
+    }
+    address = AddressInWindow(window, p, length);
+    if (address != 0) {
+        return true;
+    }
+    staged = window.Allocate(length);
+    if (!staged) {
+        return false;
+    }
+    if (copyIn) {
+        std::memcpy(staged.Data(), p, length);
+    }
+    address = staged.UserAddress();
+    return true;
+}
+
+void WaitFor(win32::Waitable& object) {
+    win32::Waitable* objects[] = {&object};
+    win32::WaitForObjects(objects, win32::WaitType::Any, win32::kNoTimeout);
+}
+
+}  // namespace
+
+std::shared_ptr<Connection> Connection::Create(std::unique_ptr<Link> link,
+                                               std::shared_ptr<iowindow::IoWindow> window) {
+    std::shared_ptr<Connection> connection(new Connection(std::move(link), std::move(window)));
+    connection->link->Start(*connection);
+    return connection;
+}
+
+Connection::Connection(std::unique_ptr<Link> link, std::shared_ptr<iowindow::IoWindow> window)
+    : link(std::move(link)), window(std::move(window)) {}
+
+Connection::~Connection() {
+    link->Close();
+    OnClosed("connection closed");
+}
+
+std::string Connection::BrokenReason() const {
+    std::lock_guard lock(mutex);
+    return brokenReason;
+}
+
+std::size_t Connection::RequestsInFlight() const {
+    std::lock_guard lock(mutex);
+    return running.size();
+}
+
+template <class Request>
+std::optional<typename AnswerOf<Request>::Type> Connection::Ask(const Request& request) {
+    using Answer = typename AnswerOf<Request>::Type;
+    auto call = std::make_shared<Call>();
+    std::uint32_t sequence;
+    do {
+        sequence = nextSequence.fetch_add(1, std::memory_order_relaxed);
+    } while (sequence == 0);
+    {
+        std::lock_guard lock(mutex);
+        if (broken.load()) {
+            return std::nullopt;
+        }
+        calls.emplace(sequence, call);
+    }
+    if (!link->Send(Encode(sequence, request))) {
+        std::lock_guard lock(mutex);
+        calls.erase(sequence);
+        return std::nullopt;
+    }
+    WaitFor(call->answered);
+    std::lock_guard lock(mutex);
+    if (!call->answer) {
+        return std::nullopt;
+    }
+    if (const Answer* answer = std::get_if<Answer>(&*call->answer)) {
+        return *answer;
+    }
+    return std::nullopt;
+}
+
+NTSTATUS Connection::Open(std::u16string_view name, std::uint32_t* file) {
+    if (name.size() > kMaxTextUnits) {
+        return STATUS_OBJECT_NAME_NOT_FOUND;
+    }
+    std::optional<OpenAnswer> answer = Ask(transport::Open{std::u16string(name)});
+    if (!answer) {
+        return STATUS_PIPE_BROKEN;
+    }
+    if (NT_SUCCESS(answer->status)) {
+        *file = answer->file;
+    }
+    return answer->status;
+}
+
+template <class Request>
+NTSTATUS Connection::StartIo(Request request, std::shared_ptr<Staging> staging,
+                             win32::DeviceCompletion completion) {
+    std::uint32_t io;
+    do {
+        io = nextIo.fetch_add(1, std::memory_order_relaxed);
+    } while (io == 0);
+    request.io = io;
+    bool registered = false;
+    {
+        std::lock_guard lock(mutex);
+        if (!broken.load()) {
+            running.emplace(io, Running{std::move(staging), std::move(completion)});
+            registered = true;
+        }
+    }
+    if (!registered) {
+        completion(STATUS_PIPE_BROKEN, 0);
+        return STATUS_PIPE_BROKEN;
+    }
+    std::optional<IoAnswer> answer = Ask(request);
+    if (!answer) {
+        Complete(io, STATUS_PIPE_BROKEN, 0);
+        return STATUS_PIPE_BROKEN;
+    }
+    if (answer->completed != 0) {
+        Complete(io, answer->status, answer->information);
+    } else if (answer->returned != STATUS_PENDING) {
+        Complete(io, answer->returned, 0);
+    }
+    return answer->returned;
+}
+
+void Connection::Complete(std::uint32_t io, NTSTATUS status, ULONG information) {
+    Running ended;
+    {
+        std::lock_guard lock(mutex);
+        auto found = running.find(io);
+        if (found == running.end()) {
+            return;
+        }
+        ended = std::move(found->second);
+        running.erase(found);
+    }
+    const Staging* staging = ended.staging.get();
+    if (staging != nullptr && staging->outStaged != nullptr && !win32::IsErrorStatus(status)) {
+        std::memcpy(staging->outCaller, staging->outStaged,
+                    std::min<ULONG>(information, staging->outLength));
+    }
+    ended.staging.reset();  // the window buffers go back before the caller hears of the end
+    ended.completion(status, information);
+}
+
+NTSTATUS Connection::DeviceControl(std::uint32_t file, ULONG code, const void* in,
+                                   ULONG inLength, void* out, ULONG outLength,
+                                   win32::DeviceCompletion completion) {
+    auto staging = std::make_shared<Staging>();
+    transport::DeviceControl request{file, 0, code, 0, inLength, 0, outLength};
+    bool placed;
+    if (in == out && inLength > 0 && outLength > 0 &&
+        AddressInWindow(*window, in, std::max(inLength, outLength)) == 0) {
+        // One buffer for both, as the caller has it: input copied in, output read back.
+        const ULONG length = std::max(inLength, outLength);
+        placed = Place(*window, nullptr, length, false, staging->out, request.outAddress);
+        if (placed) {
+            std::memcpy(staging->out.Data(), in, inLength);
+            request.inAddress = request.outAddress;
+        }
+    } else {
+        placed = Place(*window, in, inLength, true, staging->in, request.inAddress) &&
+                 Place(*window, out, outLength, false, staging->out, request.outAddress);
+    }
+    if (!placed) {
+        completion(STATUS_INSUFFICIENT_RESOURCES, 0);
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    if (staging->out) {
+        staging->outStaged = staging->out.Data();
+        staging->outCaller = out;
+        staging->outLength = outLength;
+    }
+    return StartIo(request, std::move(staging), std::move(completion));
+}
+
+NTSTATUS Connection::Read(std::uint32_t file, void* buffer, ULONG length,
+                          win32::DeviceCompletion completion) {
+    auto staging = std::make_shared<Staging>();
+    transport::Read request{file, 0, 0, length};
+    if (!Place(*window, buffer, length, false, staging->out, request.address)) {
+        completion(STATUS_INSUFFICIENT_RESOURCES, 0);
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    if (staging->out) {
+        staging->outStaged = staging->out.Data();
+        staging->outCaller = buffer;
+        staging->outLength = length;
+    }
+    return StartIo(request, std::move(staging), std::move(completion));
+}
+
+NTSTATUS Connection::Write(std::uint32_t file, const void* buffer, ULONG length,
+                           win32::DeviceCompletion completion) {
+    auto staging = std::make_shared<Staging>();
+    transport::Write request{file, 0, 0, length};
+    if (!Place(*window, buffer, length, true, staging->in, request.address)) {
+        completion(STATUS_INSUFFICIENT_RESOURCES, 0);
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    return StartIo(request, std::move(staging), std::move(completion));
+}
+
+NTSTATUS Connection::Cancel(std::uint32_t file) {
+    std::optional<StatusAnswer> answer = Ask(transport::Cancel{file});
+    return answer ? answer->status : STATUS_PIPE_BROKEN;
+}
+
+void Connection::Close(std::uint32_t file) {
+    link->Send(Encode(0, transport::Close{file}));
+}
+
+NTSTATUS Connection::Ping() {
+    std::optional<StatusAnswer> answer = Ask(transport::Ping{});
+    return answer ? answer->status : STATUS_PIPE_BROKEN;
+}
+
+NTSTATUS Connection::Stop() {
+    std::optional<StatusAnswer> answer = Ask(transport::Stop{});
+    return answer ? answer->status : STATUS_PIPE_BROKEN;
+}
+
+void Connection::OnFrame(std::span<const BYTE> frame) {
+    DecodeResult decoded = Decode(frame, Receiver::Process);
+    if (!decoded) {
+        // simhost said something we cannot read: nothing it says later can be trusted either.
+        link->Close();
+        OnClosed("simhost sent a broken message: " + decoded.error);
+        return;
+    }
+    if (const auto* completed = std::get_if<IoCompleted>(&decoded.decoded->message)) {
+        Complete(completed->io, completed->status, completed->information);
+        return;
+    }
+    std::shared_ptr<Call> call;
+    {
+        std::lock_guard lock(mutex);
+        auto found = calls.find(decoded.decoded->sequence);
+        if (found == calls.end()) {
+            return;
+        }
+        call = std::move(found->second);
+        calls.erase(found);
+        call->answer = std::move(decoded.decoded->message);
+    }
+    call->answered.Set();
+}
+
+void Connection::OnClosed(const std::string& reason) {
+    std::unordered_map<std::uint32_t, std::shared_ptr<Call>> waiting;
+    std::vector<std::uint32_t> ios;
+    {
+        std::lock_guard lock(mutex);
+        if (!broken.exchange(true)) {
+            brokenReason = reason;
+        }
+        waiting.swap(calls);
+        for (const auto& [io, request] : running) {
+            ios.push_back(io);
+        }
+    }
+    for (auto& [sequence, call] : waiting) {
+        call->answered.Set();
+    }
+    for (std::uint32_t io : ios) {
+        Complete(io, STATUS_PIPE_BROKEN, 0);
+    }
+}
+
+}  // namespace simclient

@@ -1,0 +1,91 @@
+// A process's connection to a simulated computer, as the file and device calls use it
+// (win32::DeviceChannel). It numbers requests, matches answers to callers, delivers completions,
+// and makes the caller's buffers reachable by the kernel side: a buffer already inside the
+// process's I/O window is passed by its user address, any other is copied into a window buffer
+// on the way in and its output copied back before the caller's completion runs.
+//
+// Callers wait for answers in a platform wait, so a manual clock counts them as idle; the link's
+// reader is no participant of any clock.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "iowindow/io_window.h"
+#include "simclient/link.h"
+#include "win32/file_channel.h"
+#include "win32/sync.h"
+
+namespace simclient {
+
+class Connection final : public win32::DeviceChannel,
+                         public LinkReceiver,
+                         public std::enable_shared_from_this<Connection> {
+  public:
+    // `link` has done its handshake; `window` is the window the link announced.
+    static std::shared_ptr<Connection> Create(std::unique_ptr<Link> link,
+                                              std::shared_ptr<iowindow::IoWindow> window);
+    ~Connection() override;
+
+    NTSTATUS Open(std::u16string_view name, std::uint32_t* file) override;
+    NTSTATUS DeviceControl(std::uint32_t file, ULONG code, const void* in, ULONG inLength,
+                           void* out, ULONG outLength,
+                           win32::DeviceCompletion completion) override;
+    NTSTATUS Read(std::uint32_t file, void* buffer, ULONG length,
+                  win32::DeviceCompletion completion) override;
+    NTSTATUS Write(std::uint32_t file, const void* buffer, ULONG length,
+                   win32::DeviceCompletion completion) override;
+    NTSTATUS Cancel(std::uint32_t file) override;
+    void Close(std::uint32_t file) override;
+
+    // Round trips that do no I/O: a liveness check, and asking simhost to stop.
+    NTSTATUS Ping();
+    NTSTATUS Stop();
+
+    bool Broken() const { return broken.load(); }
+    std::string BrokenReason() const;
+    // Requests answered pending and not yet completed; lets tests see nothing was left behind.
+    std::size_t RequestsInFlight() const;
+
+    void OnFrame(std::span<const BYTE> frame) override;
+    void OnClosed(const std::string& reason) override;
+
+  private:
+    struct Call {
+        win32::EventObject answered{true, false};
+        std::optional<transport::Message> answer;
+    };
+    struct Staging;
+
+    Connection(std::unique_ptr<Link> link, std::shared_ptr<iowindow::IoWindow> window);
+
+    // Sends a request and waits for its answer; nothing when the link broke.
+    template <class Request>
+    std::optional<typename transport::AnswerOf<Request>::Type> Ask(const Request& request);
+    // An I/O request: `build` fills in the buffers' user addresses and the io number.
+    template <class Request>
+    NTSTATUS StartIo(Request request, std::shared_ptr<Staging> staging,
+                     win32::DeviceCompletion completion);
+    void Complete(std::uint32_t io, NTSTATUS status, ULONG information);
+
+    std::unique_ptr<Link> link;
+    std::shared_ptr<iowindow::IoWindow> window;
+    std::atomic<std::uint32_t> nextSequence{1};
+    std::atomic<std::uint32_t> nextIo{1};
+    std::atomic<bool> broken{false};
+
+    mutable std::mutex mutex;
+    std::string brokenReason;
+    std::unordered_map<std::uint32_t, std::shared_ptr<Call>> calls;  // by sequence
+    struct Running {
+        std::shared_ptr<Staging> staging;
+        win32::DeviceCompletion completion;
+    };
+    std::unordered_map<std::uint32_t, Running> running;  // by io number
+};
+
+}  // namespace simclient

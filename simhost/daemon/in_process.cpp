@@ -1,0 +1,123 @@
+#include "simhost/daemon/in_process.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "simhost/daemon/window_memory.h"
+
+namespace simhost {
+
+namespace {
+
+// Frames on their way to the connection, handed over by one thread.
+class Delivery final : public FrameSink {
+  public:
+    void Start(simclient::LinkReceiver& target) {
+        receiver = &target;
+        thread = std::thread([this] { Run(); });
+    }
+
+    void Send(transport::Frame frame) override {
+        std::lock_guard lock(mutex);
+        if (!ending) {
+            frames.push_back(std::move(frame));
+            ready.notify_one();
+        }
+    }
+
+    // No frame is queued after this; those queued are delivered, then the receiver is told.
+    void End(std::string reason, bool tellReceiver) {
+        std::lock_guard lock(mutex);
+        if (!ending) {
+            ending = true;
+            closeReason = std::move(reason);
+            tell = tellReceiver;
+            ready.notify_one();
+        }
+    }
+
+    void Join() {
+        if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) {
+            thread.join();
+        }
+    }
+
+  private:
+    void Run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            ready.wait(lock, [&] { return !frames.empty() || ending; });
+            while (!frames.empty()) {
+                transport::Frame frame = std::move(frames.front());
+                frames.pop_front();
+                lock.unlock();
+                receiver->OnFrame(frame);
+                lock.lock();
+            }
+            if (ending) {
+                break;
+            }
+        }
+        if (tell) {
+            const std::string reason = closeReason;
+            lock.unlock();
+            receiver->OnClosed(reason);
+        }
+    }
+
+    simclient::LinkReceiver* receiver = nullptr;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<transport::Frame> frames;
+    bool ending = false;
+    bool tell = false;
+    std::string closeReason;
+};
+
+class InProcessLink final : public simclient::Link {
+  public:
+    InProcessLink(KernelEndpoint& kernel, std::shared_ptr<UserMemory> memory, pid_t pid,
+                  SessionLimits limits)
+        : delivery(std::make_shared<Delivery>()),
+          session(kernel, std::move(memory), delivery, pid, {}, limits) {}
+    ~InProcessLink() override { Close(); }
+
+    void Start(simclient::LinkReceiver& receiver) override { delivery->Start(receiver); }
+
+    bool Send(const transport::Frame& frame) override {
+        std::string violation;
+        if (session.Handle(frame, violation)) {
+            return true;
+        }
+        // As over the socket: the session ends and the connection closes; the caller hears of
+        // it through OnClosed like any other broken connection.
+        session.End();
+        delivery->End("simhost closed the connection: " + violation, true);
+        return false;
+    }
+
+    void Close() override {
+        delivery->End("connection closed", false);
+        delivery->Join();
+        session.End();
+    }
+
+  private:
+    std::shared_ptr<Delivery> delivery;
+    Session session;
+};
+
+}  // namespace
+
+std::shared_ptr<simclient::Connection> ConnectInProcess(KernelEndpoint& kernel,
+                                                        std::shared_ptr<iowindow::IoWindow> window,
+                                                        pid_t pid, SessionLimits limits) {
+    auto memory = std::make_shared<WindowMemory>(iowindow::IoWindowView(window));
+    auto link = std::make_unique<InProcessLink>(kernel, std::move(memory), pid, limits);
+    return simclient::Connection::Create(std::move(link), std::move(window));
+}
+
+}  // namespace simhost

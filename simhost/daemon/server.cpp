@@ -1,0 +1,281 @@
+#include "simhost/daemon/server.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+#include <variant>
+
+#include "iowindow/io_window_view.h"
+#include "simhost/daemon/session.h"
+#include "simhost/daemon/socket_sink.h"
+#include "simhost/daemon/window_memory.h"
+#include "simhost/transport/codec.h"
+#include "win32/ntstatus.h"
+
+namespace simhost {
+
+using namespace transport;
+
+namespace {
+
+struct Accepted {
+    pid_t pid = 0;
+    std::uint32_t helloSequence = 0;
+    std::shared_ptr<UserMemory> memory;  // null for a process without a window
+};
+
+// Reads the first frame (and the descriptors that came with it) within `timeout`.
+bool ReceiveFirstFrame(int socket, std::chrono::milliseconds timeout, FrameReader& reader,
+                       Frame& frame, std::vector<UniqueFd>& fds, std::string& error) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto result = reader.Next(frame, &error);
+        if (result == FrameReader::Result::Frame) {
+            return true;
+        }
+        if (result == FrameReader::Result::Broken) {
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd one{socket, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&one, 1, static_cast<int>(left.count())) <= 0) {
+            error = "no Hello in time";
+            return false;
+        }
+        BYTE buffer[kMaxFrameSize];
+        const long n = ReceiveSome(socket, buffer, &fds);
+        if (n <= 0) {
+            error = "closed before Hello";
+            return false;
+        }
+        reader.Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
+    }
+}
+
+// Checks a process's Hello. On refusal `error` says why; the process is told too.
+std::optional<Accepted> Handshake(int socket, std::chrono::milliseconds timeout,
+                                  FrameReader& reader, std::string& error) {
+    const std::optional<PeerCredentials> peer = PeerOf(socket);
+    if (!peer || peer->uid != ::getuid()) {
+        error = "refused a process of another user";
+        return std::nullopt;
+    }
+    Frame frame;
+    std::vector<UniqueFd> fds;
+    if (!ReceiveFirstFrame(socket, timeout, reader, frame, fds, error)) {
+        return std::nullopt;
+    }
+    DecodeResult decoded = Decode(frame, Receiver::Simhost);
+    const Hello* hello = decoded ? std::get_if<Hello>(&decoded.decoded->message) : nullptr;
+    if (hello == nullptr) {
+        error = decoded ? "first message is not Hello" : decoded.error;
+        return std::nullopt;
+    }
+    auto refuse = [&](const std::string& why) -> std::optional<Accepted> {
+        error = why;
+        SendAll(socket, Encode(decoded.decoded->sequence,
+                               HelloAnswer{kProtocolVersion, STATUS_ACCESS_DENIED, why}));
+        return std::nullopt;
+    };
+    if (hello->version != kProtocolVersion) {
+        return refuse("protocol version " + std::to_string(hello->version) + ", simhost speaks " +
+                      std::to_string(kProtocolVersion));
+    }
+    if (static_cast<pid_t>(hello->pid) != peer->pid) {
+        return refuse("Hello names pid " + std::to_string(hello->pid) + " but the socket's peer is " +
+                      std::to_string(peer->pid));
+    }
+    Accepted accepted;
+    accepted.pid = peer->pid;
+    accepted.helloSequence = decoded.decoded->sequence;
+    if (hello->windowSize == 0) {
+        if (!fds.empty()) {
+            return refuse("a descriptor without a window");
+        }
+        return accepted;
+    }
+    if (fds.size() != 1 || hello->windowSize > iowindow::kMaxWindowSize ||
+        std::uint64_t{hello->windowBase} + hello->windowSize > (std::uint64_t{1} << 32)) {
+        return refuse("the I/O window must come as one memfd of a size that fits 32 bits");
+    }
+    std::optional<iowindow::IoWindowView> view =
+        iowindow::IoWindowView::Map(fds.front().Get(), hello->windowSize, hello->windowBase);
+    if (!view) {
+        return refuse("the I/O window is not a sealed memfd of the size it claims");
+    }
+    accepted.memory = std::make_shared<WindowMemory>(std::move(*view));
+    return accepted;
+}
+
+}  // namespace
+
+Server::Server(KernelEndpoint& kernel, ServerOptions options)
+    : kernel(kernel),
+      options(std::move(options)),
+      stopEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+Server::~Server() {
+    RequestStop();
+    ReapFinished(true);
+}
+
+void Server::Log(const std::string& line) {
+    if (options.log) {
+        options.log(line);
+    }
+}
+
+bool Server::Listen(std::string* error) {
+    listener = ListenUnix(options.socketPath, error);
+    return static_cast<bool>(listener);
+}
+
+void Server::RequestStop() {
+    stopping.store(true);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(stopEvent.Get(), &one, sizeof(one));
+}
+
+std::size_t Server::ConnectionCount() {
+    std::lock_guard lock(mutex);
+    std::size_t live = 0;
+    for (const Connection& connection : connections) {
+        live += connection.finished.load() ? 0 : 1;
+    }
+    return live;
+}
+
+void Server::Run(int stopFd) {
+    while (!stopping.load()) {
+        pollfd fds[3] = {{listener.Get(), POLLIN, 0}, {stopEvent.Get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+        const int ready = ::poll(fds, stopFd >= 0 ? 3 : 2, 1000);
+        if (ready < 0) {
+            continue;  // EINTR
+        }
+        if (fds[1].revents != 0 || (stopFd >= 0 && fds[2].revents != 0)) {
+            break;
+        }
+        ReapFinished(false);
+        if ((fds[0].revents & POLLIN) == 0) {
+            continue;
+        }
+        UniqueFd accepted(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!accepted) {
+            continue;
+        }
+        std::lock_guard lock(mutex);
+        Connection& connection = connections.emplace_back();
+        connection.socket = std::move(accepted);
+        connection.thread = std::thread([this, &connection] { Serve(connection); });
+    }
+    stopping.store(true);
+    {
+        std::lock_guard lock(mutex);
+        for (Connection& connection : connections) {
+            ::shutdown(connection.socket.Get(), SHUT_RDWR);
+        }
+    }
+    ReapFinished(true);
+    listener.Reset();
+    ::unlink(options.socketPath.c_str());
+}
+
+void Server::ReapFinished(bool all) {
+    std::list<Connection> done;
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = connections.begin(); it != connections.end();) {
+            auto next = std::next(it);
+            if (all || it->finished.load()) {
+                done.splice(done.end(), connections, it);
+            }
+            it = next;
+        }
+    }
+    for (Connection& connection : done) {
+        if (connection.thread.joinable()) {
+            connection.thread.join();
+        }
+    }
+}
+
+void Server::Serve(Connection& connection) {
+    const int socket = connection.socket.Get();
+    FrameReader reader;
+    std::string reason;
+    std::optional<Accepted> accepted =
+        Handshake(socket, options.helloTimeout, reader, reason);
+    if (!accepted) {
+        Log("connection refused: " + reason);
+        ::shutdown(socket, SHUT_RDWR);
+        connection.finished.store(true);
+        return;
+    }
+    auto sink = std::make_shared<SocketSink>(socket);
+    sink->Send(Encode(accepted->helloSequence, HelloAnswer{kProtocolVersion, STATUS_SUCCESS, ""}));
+    const pid_t pid = accepted->pid;
+    Log("process " + std::to_string(pid) + " connected");
+    {
+        Session session(kernel, accepted->memory, sink, pid, [this] { RequestStop(); });
+        reason = "closed its connection";
+        Frame frame;
+        bool open = true;
+        while (open && !stopping.load()) {
+            FrameReader::Result next = FrameReader::Result::NeedMore;
+            while (open && (next = reader.Next(frame, &reason)) == FrameReader::Result::Frame) {
+                if (!session.Handle(frame, reason)) {
+                    reason = "broke the protocol: " + reason;
+                    open = false;
+                }
+            }
+            if (!open || next == FrameReader::Result::Broken) {
+                if (open) {
+                    reason = "broke the protocol: " + reason;
+                }
+                break;
+            }
+            pollfd fds[2] = {{socket, static_cast<short>(POLLIN | (sink->HasQueued() ? POLLOUT : 0)), 0},
+                             {sink->WakeFd(), POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                continue;
+            }
+            if (fds[1].revents != 0) {
+                sink->DrainWake();
+            }
+            if ((fds[0].revents & POLLOUT) != 0 || fds[1].revents != 0) {
+                sink->Flush();
+            }
+            if (!sink->Healthy()) {
+                reason = "stopped reading its answers";
+                break;
+            }
+            if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                BYTE buffer[kMaxFrameSize];
+                std::vector<UniqueFd> passed;
+                const long n = ReceiveSome(socket, buffer, &passed);
+                if (n <= 0) {
+                    break;
+                }
+                if (!passed.empty()) {
+                    reason = "broke the protocol: a descriptor after Hello";
+                    break;
+                }
+                reader.Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
+            }
+        }
+        if (stopping.load()) {
+            reason = "simhost is stopping";
+        }
+        sink->Close();
+        session.End();
+    }
+    Log("process " + std::to_string(pid) + " disconnected: " + reason);
+    ::shutdown(socket, SHUT_RDWR);
+    connection.finished.store(true);
+}
+
+}  // namespace simhost

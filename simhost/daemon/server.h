@@ -1,0 +1,67 @@
+// simhost's listening socket and its clients: one thread per connected process, which checks
+// the process's Hello (its uid through SO_PEERCRED, its pid, the protocol version, its I/O
+// window's memfd) and then runs the process's session until the process goes away, breaks the
+// protocol or simhost stops. Whatever a process does ends only its own connection.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "simhost/daemon/kernel_endpoint.h"
+#include "simhost/transport/unix_socket.h"
+
+namespace simhost {
+
+struct ServerOptions {
+    std::string socketPath;
+    // One line per event worth keeping (connections, violations); none by default.
+    std::function<void(const std::string&)> log;
+    // How long a connection may take to say Hello before it is dropped.
+    std::chrono::milliseconds helloTimeout{5000};
+};
+
+class Server {
+  public:
+    Server(KernelEndpoint& kernel, ServerOptions options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Creates the socket (mode 0600). False with `error` set when it cannot.
+    bool Listen(std::string* error);
+    // Accepts and serves processes until RequestStop, a Stop request, or `stopFd` (when >= 0)
+    // becomes readable; then ends every connection (each process's files are closed on the
+    // kernel side) and returns.
+    void Run(int stopFd = -1);
+    // From any thread.
+    void RequestStop();
+
+    std::size_t ConnectionCount();
+
+  private:
+    struct Connection {
+        transport::UniqueFd socket;
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
+
+    void Serve(Connection& connection);
+    void ReapFinished(bool all);
+    void Log(const std::string& line);
+
+    KernelEndpoint& kernel;
+    ServerOptions options;
+    transport::UniqueFd listener;
+    transport::UniqueFd stopEvent;
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    std::list<Connection> connections;
+};
+
+}  // namespace simhost

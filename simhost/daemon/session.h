@@ -1,0 +1,85 @@
+// One client process as simhost serves it: its requests, decoded, checked and mapped onto the
+// kernel side; its answers and completions, encoded and handed to the connection. The same
+// session runs behind a socket (the daemon) and behind the in-process transport (tests).
+//
+// A request that no well-behaved client sends (a frame that does not decode, a file number that
+// is not this process's, an address range outside its window, an `io` number already in flight,
+// a second Hello) is a violation: Handle returns false and the connection closes. Only that
+// connection: nothing of it reaches the kernel side.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+#include "simhost/daemon/kernel_endpoint.h"
+#include "simhost/transport/codec.h"
+
+namespace simhost {
+
+// Where a session's outgoing frames go. Called from the session's thread and from whichever
+// thread completes a request (an adapter's, at DISPATCH_LEVEL), so it must never block; after
+// the connection is gone it drops what it is given.
+class FrameSink {
+  public:
+    virtual ~FrameSink() = default;
+    virtual void Send(transport::Frame frame) = 0;
+};
+
+struct SessionLimits {
+    std::size_t maxOpenFiles = 4096;
+    std::size_t maxRequestsInFlight = 16384;
+};
+
+class Session {
+  public:
+    // `memory` is the process's window as the kernel side sees it (null: none); `onStop` runs
+    // when the process asks simhost to stop.
+    Session(KernelEndpoint& kernel, std::shared_ptr<UserMemory> memory,
+            std::shared_ptr<FrameSink> sink, pid_t pid, std::function<void()> onStop = {},
+            SessionLimits limits = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // One whole frame from the process. False: a violation, described in `violation`.
+    bool Handle(std::span<const BYTE> frame, std::string& violation);
+
+    // The process is gone (or broke the protocol): everything it had open is closed on the
+    // kernel side as if it had closed it. Idempotent; the destructor calls it.
+    void End();
+
+    pid_t Pid() const { return pid; }
+    std::size_t OpenFiles() const;
+
+  private:
+    struct InFlight;
+    struct Shared;
+
+    bool OnOpen(std::uint32_t sequence, const transport::Open& open, std::string& violation);
+    bool StartIo(std::uint32_t sequence, std::uint32_t file, std::uint32_t io,
+                 std::initializer_list<std::pair<ULONG, ULONG>> ranges, std::string& violation,
+                 const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start);
+    PFILE_OBJECT FindFile(std::uint32_t file, std::string& violation) const;
+    bool InWindow(ULONG address, ULONG length) const;
+
+    KernelEndpoint& kernel;
+    std::shared_ptr<UserMemory> memory;
+    std::shared_ptr<KernelProcess> process;
+    std::shared_ptr<Shared> shared;
+    const pid_t pid;
+    std::function<void()> onStop;
+    const SessionLimits limits;
+
+    mutable std::mutex filesMutex;
+    std::unordered_map<std::uint32_t, PFILE_OBJECT> files;
+    bool ended = false;
+};
+
+}  // namespace simhost
