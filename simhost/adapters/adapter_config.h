@@ -25,9 +25,10 @@ struct AdapterConfig {
     std::string description;   // OID_GEN_VENDOR_DESCRIPTION; empty: the model's own
     ULONG instanceNumber = 0;  // the instance part of the adapter's network class key (0007)
     ULONG zone = 0;            // regulatory zone code at power-on
-    bool hardwareRadioSwitchOff = false;  // the switch on the case, set to off
-    ULONG driverVersion = 0x00020001;     // major in the high 16 bits, minor in the low
-    ULONG driverBuild = 42;
+    bool hardwareRadioSwitch = false;  // a switch on the case that software cannot move
+    bool hardwareRadioOff = false;     // that switch stands at off
+    ULONG driverVersion = 0x00020001;  // major in the high 16 bits, minor in the low
+    ULONG driverBuild = 15;
     bool pendRequests = false;  // the glue completes this adapter's requests asynchronously
     ULONG lookAheadSize = 256;  // bytes of a received frame indicated with it
     ULONG foreignAdapterId = 0x0001'1B0F;  // what the foreign adapter answers as identifier

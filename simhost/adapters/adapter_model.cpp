@@ -111,15 +111,15 @@ std::optional<ULONG> ParseDecimalParameter(std::string_view text) {
 std::string DefaultDescription(AdapterModel model) {
     switch (model) {
         case AdapterModel::AX10:
-            return "Kestrin AX10 PCI Wireless LAN Adapter";
+            return "Halvo AX10 Wireless LAN Adapter";
         case AdapterModel::AX20:
-            return "Kestrin AX20 USB Wireless LAN Adapter";
+            return "Halvo AX20 Wireless USB Adapter";
         case AdapterModel::Kestrin11b:
-            return "Kestrin 802.11b Wireless LAN Adapter";
+            return "Halvo 11b Wireless LAN Adapter";
         case AdapterModel::ForeignWireless:
-            return "Wireless Network Adapter";
+            return "Generic 802.11 Wireless Adapter";
         case AdapterModel::WiredEthernet:
-            return "Fast Ethernet Adapter";
+            return "Generic Fast Ethernet Adapter";
     }
     return "";
 }

@@ -35,14 +35,24 @@ JoinResult JoinResultOf(const NetworkConfig& network, const JoinSettings& settin
         return JoinResult::Refused;
     }
     bool keyFits = settings.transmitKey == network.wepKey;
+    bool sharedOnly = network.authentication == NetworkAuthentication::Shared;
     switch (settings.authMode) {
         case AuthShared:
             // The challenge comes back wrongly encrypted: authentication fails.
             return keyFits ? JoinResult::Joins : JoinResult::Refused;
-        case AuthOpen:
         case AuthAutoSwitch:
-            // Open authentication never looks at the key; automatic falls back to it after a
-            // failed shared-key attempt.
+            // Shared key first; after a failed attempt the fall-back to open system, unless the
+            // access point takes shared key only.
+            if (keyFits) {
+                return JoinResult::Joins;
+            }
+            return sharedOnly ? JoinResult::Refused : JoinResult::JoinsWrongKey;
+        case AuthOpen:
+            // Open authentication never looks at the key: a wrong one associates, and every
+            // data frame fails afterwards.
+            if (sharedOnly) {
+                return JoinResult::Refused;
+            }
             return keyFits ? JoinResult::Joins : JoinResult::JoinsWrongKey;
         default:
             return JoinResult::Refused;

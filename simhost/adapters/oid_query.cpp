@@ -284,7 +284,7 @@ NDIS_STATUS SimAdapter::QueryPrivate(SimTime now, NDIS_OID oid, QueryAnswer& ans
             std::array<BYTE, PrivateSpaceSize> space{};
             std::copy(config_.mac.begin(), config_.mac.end(), space.begin());
             if (traits_.radioSwitchItem != 0) {
-                space[traits_.radioSwitchItem] = settings_.hardwareSwitchOff ? 1 : 0;
+                space[traits_.radioSwitchItem] = config_.hardwareRadioSwitch ? 1 : 0;
             }
             return answer.BytesAt(PrivateReadHeader,
                                   std::span<const BYTE>(space.data() + start, count));

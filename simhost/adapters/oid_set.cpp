@@ -337,6 +337,9 @@ NDIS_STATUS SimAdapter::SetPrivate(SimTime now, NDIS_OID oid, SetInput& input) {
             if (v > 1) {
                 return NDIS_STATUS_INVALID_DATA;
             }
+            if (config_.hardwareRadioSwitch) {
+                break;  // the switch on the case decides; the request is taken and has no effect
+            }
             if (traits_.radioSwitchItem == 0) {
                 // The 802.11b-only adapter switches its radio by disassociating.
                 settings_.idle = v == 1;
@@ -346,7 +349,7 @@ NDIS_STATUS SimAdapter::SetPrivate(SimTime now, NDIS_OID oid, SetInput& input) {
             } else {
                 settings_.softwareRadioOff = v == 1;
             }
-            if (v == 0 && !settings_.hardwareSwitchOff) {
+            if (v == 0) {
                 attemptAt_ = now + AssociationDelay;
             }
             break;

@@ -81,7 +81,7 @@ void SimAdapter::ResetLocked() {
     settings_.networkType = traits_.ofdm24 ? NetworkTypeAutomode : NetworkTypeDs;
     settings_.zone = config_.zone;
     settings_.channels = AvailableChannels(config_.zone, traits_);
-    settings_.hardwareSwitchOff = config_.hardwareRadioSwitchOff;
+    settings_.hardwareSwitchOff = config_.hardwareRadioSwitch && config_.hardwareRadioOff;
     settings_.currentLookahead = config_.lookAheadSize;
     link_.reset();
     attemptAt_.reset();
@@ -407,11 +407,15 @@ std::optional<SimTime> SimAdapter::NextEventTime() const {
     return next;
 }
 
-void SimAdapter::SetHardwareRadioSwitch(SimTime now, bool off) {
+bool SimAdapter::SetHardwareRadioOff(SimTime now, bool off) {
     std::lock_guard guard(lock_);
+    if (!config_.hardwareRadioSwitch) {
+        return false;
+    }
     AdvanceLocked(now);
     settings_.hardwareSwitchOff = off;
     AdvanceLocked(now);
+    return true;
 }
 
 NDIS_STATUS SimAdapter::SendFrame(SimTime now, std::span<const BYTE> frame) {
@@ -522,6 +526,7 @@ AdapterStatus SimAdapter::Status(SimTime now) {
     AdapterStatus status;
     status.started = started_;
     status.radioOn = !settings_.softwareRadioOff && !settings_.hardwareSwitchOff;
+    status.hardwareSwitch = config_.hardwareRadioSwitch;
     status.hardwareSwitchOff = settings_.hardwareSwitchOff;
     status.idle = settings_.idle;
     status.associated = link_.has_value();

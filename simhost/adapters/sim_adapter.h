@@ -40,9 +40,10 @@ inline constexpr LONG AdapterCellRssiDbm = -45;
 // What the control interface shows of an adapter.
 struct AdapterStatus {
     bool started = false;
-    bool radioOn = false;  // neither switched off nor forced off by the hardware switch
-    bool hardwareSwitchOff = false;
-    bool idle = false;  // disassociated on request, waiting for an SSID
+    bool radioOn = false;            // neither switched off nor forced off by the hardware switch
+    bool hardwareSwitch = false;     // the radio has a switch software cannot move
+    bool hardwareSwitchOff = false;  // and it stands at off
+    bool idle = false;               // disassociated on request, waiting for an SSID
     bool associated = false;
     bool accessPoint = false;
     bool beaconing = false;  // its access point or ad hoc cell is in the air
@@ -88,7 +89,8 @@ class SimAdapter {
     std::optional<SimTime> NextEventTime() const;
 
     AdapterStatus Status(SimTime now);
-    void SetHardwareRadioSwitch(SimTime now, bool off);
+    // Moves the switch on the case; false when the adapter has none.
+    bool SetHardwareRadioOff(SimTime now, bool off);
 
     // A frame a protocol sent: counted, and NDIS_STATUS_SUCCESS when it went out.
     NDIS_STATUS SendFrame(SimTime now, std::span<const BYTE> frame);

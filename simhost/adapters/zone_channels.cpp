@@ -50,6 +50,8 @@ constexpr ULONG TelecZone = 1;
 constexpr ULONG EtsiZone = 2;
 constexpr ULONG AllBandZone = 15;
 constexpr ULONG FirstCountryZone = 16;
+constexpr ULONG LastCountryZone = 116;
+constexpr ULONG LastZoneCode = 255;
 
 Rules RulesOf(ULONG zone) {
     switch (zone) {
@@ -62,8 +64,8 @@ Rules RulesOf(ULONG zone) {
         default:
             break;
     }
-    if (zone < FirstCountryZone) {
-        return Rules::Fcc;  // FCC itself and the reserved codes
+    if (zone < FirstCountryZone || zone > LastCountryZone) {
+        return Rules::Fcc;  // FCC itself, the reserved codes and those beyond the table
     }
     for (const CountryRules& country : CountryExceptions) {
         if (country.zone == zone) {
@@ -127,7 +129,7 @@ ChannelAvailability ZoneChannels(Rules rules) {
 }  // namespace
 
 bool IsValidZone(ULONG zone) {
-    return zone < ZoneCodeCount;
+    return zone <= LastZoneCode;
 }
 
 ChannelAvailability AvailableChannels(ULONG zone, const ModelTraits& traits) {

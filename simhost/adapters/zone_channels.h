@@ -10,8 +10,8 @@
 
 using ChannelAvailability = std::array<BYTE, ChannelCount>;
 
-// Zone codes 0 to 116 (the zone table's codes); anything else is no zone.
-inline constexpr ULONG ZoneCodeCount = 117;
+// A zone code is one byte; the zone table names 0 to 116, and the adapter keeps the FCC rules for
+// the codes it has no rules of its own for (the reserved ones and those above the table).
 bool IsValidZone(ULONG zone);
 
 ChannelAvailability AvailableChannels(ULONG zone, const ModelTraits& traits);

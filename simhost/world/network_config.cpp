@@ -26,7 +26,10 @@ bool IsValidNetwork(const NetworkConfig& network) {
     if (network.channelPosition < 1 || network.channelPosition > ChannelCount) {
         return false;
     }
-    if (network.privacy && !IsWepKeyLength(network.wepKey.size())) {
+    if (!network.wepKey.empty() && (!network.privacy || !IsWepKeyLength(network.wepKey.size()))) {
+        return false;
+    }
+    if (network.authentication == NetworkAuthentication::Shared && !network.privacy) {
         return false;
     }
     return network.beaconPeriod >= 1 && network.beaconPeriod <= 0xFFFF &&
@@ -38,13 +41,27 @@ bool IsFiveGigahertzPosition(ULONG channelPosition) {
 }
 
 std::vector<BYTE> EffectiveRates(const NetworkConfig& network) {
-    if (!network.rates.empty()) {
-        return network.rates;
+    bool fiveGigahertz = IsFiveGigahertzPosition(network.channelPosition);
+    if (network.rates.empty()) {
+        if (fiveGigahertz) {
+            return {0x8C, 0x12, 0x98, 0x24, 0xB0, 0x48, 0x60, 0x6C};
+        }
+        if (network.kind == NetworkKind::AdHoc) {
+            return {0x82, 0x84, 0x8B, 0x96};
+        }
+        return {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12, 0x18, 0x24, 0x30, 0x48, 0x60, 0x6C};
     }
-    if (IsFiveGigahertzPosition(network.channelPosition)) {
-        return {0x8C, 0x12, 0x98, 0x24, 0xB0, 0x48, 0x60, 0x6C};
+    std::vector<BYTE> rates = network.rates;
+    if (std::none_of(rates.begin(), rates.end(), [](BYTE r) { return (r & BasicRateBit) != 0; })) {
+        for (BYTE& rate : rates) {
+            bool mandatory =
+                fiveGigahertz ? rate == 12 || rate == 24 || rate == 48 : !IsOfdmRate(rate);
+            if (mandatory) {
+                rate |= BasicRateBit;
+            }
+        }
     }
-    return {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12, 0x18, 0x24, 0x30, 0x48, 0x60, 0x6C};
+    return rates;
 }
 
 ULONG NetworkTypeOf(const NetworkConfig& network) {

@@ -46,6 +46,10 @@ NetworkConfig AdHoc(NetworkConfig network) {
 TEST_F(Association, SsidModePrivacyKeyAndChannelMustFit) {
     const NetworkConfig open = Network(1, "net");
     const NetworkConfig wep = WepNetwork(1, "net", "abcde");
+    NetworkConfig sharedOnly = wep;
+    sharedOnly.authentication = NetworkAuthentication::Shared;
+    NetworkConfig unknownKey = wep;
+    unknownKey.wepKey.clear();
     NetworkConfig fiveGigahertz = Network(1, "net", 30);  // 36@5GHz
     NetworkConfig channel13 = Network(1, "net", 13);
     NetworkConfig weak = Network(1, "net", 6, SensitivityDbm - 1);
@@ -65,6 +69,13 @@ TEST_F(Association, SsidModePrivacyKeyAndChannelMustFit) {
         {"WEP, automatic, wrong key falls back to open", wep, 1, 2, "zzzzz", "net",
          Outcome::JoinsWrongKey},
         {"WEP, WPA authentication", wep, 1, 4, "abcde", "net", Outcome::Nothing},
+        {"shared-key access point refuses open", sharedOnly, 1, 0, "abcde", "net",
+         Outcome::Nothing},
+        {"shared-key access point, automatic, right key", sharedOnly, 1, 2, "abcde"},
+        {"shared-key access point, automatic, wrong key", sharedOnly, 1, 2, "zzzzz", "net",
+         Outcome::Nothing},
+        {"a key nobody knows, open", unknownKey, 1, 0, "abcde", "net", Outcome::JoinsWrongKey},
+        {"a key nobody knows, shared", unknownKey, 1, 1, "abcde", "net", Outcome::Nothing},
         {"infrastructure does not join a cell", AdHoc(open), 1, 0, nullptr, "net",
          Outcome::Nothing},
         {"ad hoc joins the cell", AdHoc(open), 0},

@@ -121,8 +121,13 @@ TEST_F(Identity, AZoneSetChangesTheChannelsAndIsReadBack) {
     std::vector<BYTE> channels(56);
     Query(adapter, OID_KS_CHANNEL_AVAILABILITY, channels);
     EXPECT_EQ(channels[12], 1);
-    EXPECT_EQ(SetUlong(adapter, OID_KS_ZONE, 117), NDIS_STATUS_INVALID_DATA);
+    EXPECT_EQ(SetUlong(adapter, OID_KS_ZONE, 256), NDIS_STATUS_INVALID_DATA);
     EXPECT_EQ(Ulong(adapter, OID_KS_ZONE), 2u);
+    // A code beyond the zone table keeps the FCC channels.
+    ASSERT_EQ(SetUlong(adapter, OID_KS_ZONE, 200), NDIS_STATUS_SUCCESS);
+    Query(adapter, OID_KS_CHANNEL_AVAILABILITY, channels);
+    EXPECT_EQ(channels[10], 1);
+    EXPECT_EQ(channels[11], 0);
 }
 
 TEST_F(Identity, AStoppedAdapterAnswersNothing) {

@@ -84,7 +84,8 @@ TEST_F(Radio, TheHardwareSwitchForcesTheRadioOffAndShowsInItsItem) {
     };
     for (const Case& c : {Case{AdapterModel::AX10, 23, 24}, Case{AdapterModel::AX20, 24, 23}}) {
         AdapterConfig config = ConfigOf(c.model, c.item);
-        config.hardwareRadioSwitchOff = true;
+        config.hardwareRadioSwitch = true;
+        config.hardwareRadioOff = true;
         SimAdapter& adapter = Make(config);
         Pass(AssociationDelay);
         EXPECT_EQ(PrivateItem(*this, adapter, c.item), 1);
@@ -96,12 +97,21 @@ TEST_F(Radio, TheHardwareSwitchForcesTheRadioOffAndShowsInItsItem) {
         EXPECT_EQ(SetUlong(adapter, OID_KS_RADIO_OFF, 0), NDIS_STATUS_SUCCESS);
         EXPECT_EQ(Ulong(adapter, OID_KS_RADIO_OFF), 1u);
 
-        adapter.SetHardwareRadioSwitch(now, false);
-        EXPECT_EQ(PrivateItem(*this, adapter, c.item), 0);
+        // Moved on the case: the radio comes on, the indicator still says software cannot
+        // switch it, and software indeed cannot switch it off.
+        EXPECT_TRUE(adapter.SetHardwareRadioOff(now, false));
+        EXPECT_EQ(PrivateItem(*this, adapter, c.item), 1);
         EXPECT_EQ(Ulong(adapter, OID_KS_RADIO_OFF), 0u);
         Pass(AssociationDelay);
         EXPECT_TRUE(Associated(adapter));
+        EXPECT_EQ(SetUlong(adapter, OID_KS_RADIO_OFF, 1), NDIS_STATUS_SUCCESS);
+        EXPECT_EQ(Ulong(adapter, OID_KS_RADIO_OFF), 0u);
+        EXPECT_TRUE(Associated(adapter));
     }
+    // Without a switch on the case there is nothing to move, and the indicator is 0.
+    SimAdapter& plain = Make(AdapterModel::AX10);
+    EXPECT_FALSE(plain.SetHardwareRadioOff(now, true));
+    EXPECT_EQ(PrivateItem(*this, plain, 23), 0);
 }
 
 TEST_F(Radio, AccessPointModeBeaconsAndIsJoined) {

@@ -29,7 +29,10 @@ TEST(NetworkConfig, Validity) {
         {"channel 0", [](NetworkConfig& n) { n.channelPosition = 0; }, false},
         {"channel 56", [](NetworkConfig& n) { n.channelPosition = 56; }, true},
         {"channel 57", [](NetworkConfig& n) { n.channelPosition = 57; }, false},
-        {"privacy without key", [](NetworkConfig& n) { n.privacy = true; }, false},
+        {"privacy with a key nobody knows", [](NetworkConfig& n) { n.privacy = true; }, true},
+        {"key without privacy", [](NetworkConfig& n) { n.wepKey.assign(5, 1); }, false},
+        {"shared key without privacy",
+         [](NetworkConfig& n) { n.authentication = NetworkAuthentication::Shared; }, false},
         {"privacy, 13-byte key",
          [](NetworkConfig& n) {
              n.privacy = true;
@@ -64,6 +67,16 @@ TEST(NetworkConfig, BandAndTypeFollowChannelAndRates) {
     a.channelPosition = 30;  // 36@5GHz
     EXPECT_EQ(NetworkTypeOf(a), 2u);
     EXPECT_EQ(EffectiveRates(a).front(), 0x8C);
+    NetworkConfig cell = g;
+    cell.kind = NetworkKind::AdHoc;
+    EXPECT_EQ(NetworkTypeOf(cell), 1u);
+    // Rates given without basic-rate bits get the band's mandatory ones.
+    b.rates = {2, 4, 11, 22, 12, 108};
+    EXPECT_EQ(EffectiveRates(b), (std::vector<BYTE>{0x82, 0x84, 0x8B, 0x96, 12, 108}));
+    a.rates = {12, 18, 24, 48};
+    EXPECT_EQ(EffectiveRates(a), (std::vector<BYTE>{0x8C, 18, 0x98, 0xB0}));
+    a.rates = {0x8C, 24};  // bits given are kept as they are
+    EXPECT_EQ(EffectiveRates(a), (std::vector<BYTE>{0x8C, 24}));
 }
 
 TEST(RadioWorld, ScenarioNetworksByBssid) {
