@@ -5,6 +5,7 @@
 
 #include "ddk/io_types.h"
 #include "ddk/kernel.h"
+#include "win32/ntstatus.h"
 
 namespace simtest {
 
