@@ -52,7 +52,27 @@ struct QueueOwner {
 };
 thread_local QueueOwner queueOwner;
 
+// The thread-end hook: the thread still runs, so its windows are destroyed the usual way (with
+// WM_DESTROY and WM_NCDESTROY, roots first) before its queue ends.
 void EndCurrentQueue() {
+    if (!queueOwner.queue) {
+        return;
+    }
+    std::vector<HWND> windows;
+    {
+        WindowLock lock = LockWindows();
+        windows = WindowsOfThread(queueOwner.queue->threadId);
+    }
+    for (HWND window : windows) {
+        if (IsWindow(window) && GetAncestor(window, GA_ROOT) == window) {
+            DestroyWindow(window);
+        }
+    }
+    for (HWND window : windows) {
+        if (IsWindow(window)) {
+            DestroyWindow(window);
+        }
+    }
     queueOwner.End();
 }
 
