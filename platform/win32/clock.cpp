@@ -109,7 +109,11 @@ void ManualClock::Leave(Participant& participant) {
     std::erase(participants, &participant);
 }
 
+// Both are idempotent, so a platform wait inside an IdleScope cannot count a thread twice.
 void ManualClock::MarkIdle(Participant& participant) {
+    if (!participant.running) {
+        return;
+    }
     participant.running = false;
     if (--running == 0) {
         idle.notify_all();
@@ -117,6 +121,9 @@ void ManualClock::MarkIdle(Participant& participant) {
 }
 
 void ManualClock::MarkRunning(Participant& participant) {
+    if (participant.running) {
+        return;
+    }
     participant.running = true;
     ++running;
 }
@@ -156,7 +163,7 @@ bool ManualClock::Advance(nanoseconds duration) {
             "clock does not follow may move it");
         return false;
     }
-    const nanoseconds target = Now() + duration;
+    const nanoseconds target = Now() + std::max(duration, nanoseconds(0));  // never backwards
     for (;;) {
         if (!WaitUntilIdle(lock)) {
             return false;
@@ -260,6 +267,7 @@ ParticipantScope::~ParticipantScope() {
 IdleScope::IdleScope() : participant(currentParticipant) {
     if (participant != nullptr) {
         DispatcherLock lock = LockDispatcher();
+        ++participant->idleScopes;
         participant->clock->MarkIdle(*participant);
     }
 }
@@ -267,7 +275,9 @@ IdleScope::IdleScope() : participant(currentParticipant) {
 IdleScope::~IdleScope() {
     if (participant != nullptr) {
         DispatcherLock lock = LockDispatcher();
-        participant->clock->MarkRunning(*participant);
+        if (--participant->idleScopes == 0) {
+            participant->clock->MarkRunning(*participant);
+        }
     }
 }
 

@@ -64,6 +64,7 @@ struct Participant {
     std::shared_ptr<ManualClock> clock;
     DWORD threadId = 0;
     bool running = false;
+    int idleScopes = 0;  // IdleScopes the thread is inside
 };
 
 struct ManualClockOptions {

@@ -229,6 +229,13 @@ DWORD WaitForObjects(std::span<Waitable* const> objects, WaitType type, nanoseco
         waiter.participant->clock->MarkIdle(*waiter.participant);
     }
     clock.Block(waiter, deadline, lock);
+    if (waiter.participant != nullptr && waiter.participant->idleScopes > 0) {
+        // A platform wait inside an IdleScope: back to idle for the rest of the scope.
+        if (!lock.owns_lock()) {
+            lock.lock();
+        }
+        waiter.participant->clock->MarkIdle(*waiter.participant);
+    }
     return waiter.result;
 }
 

@@ -220,13 +220,21 @@ TEST(ManualClock, ParticipantBlockedOutsideThePlatformInAnIdleScopeLetsTheClockM
     clock->SetWatchdog(2s);
     clock->SetWatchdogHandler([](const std::string& message) { ADD_FAILURE() << message; });
     std::promise<void> outsideInput;
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     HANDLE thread = StartThread([&] {
         IdleScope idle;
+        WaitForSingleObject(event, INFINITE);
         outsideInput.get_future().wait();
     });
     EXPECT_TRUE(clock->Advance(30ms));
+    // A platform wait inside the scope leaves the thread idle after it, too.
+    SetEvent(event);
+    EXPECT_TRUE(clock->Advance(30ms));
     outsideInput.set_value();
     Join(thread);
+    CloseHandle(event);
+    EXPECT_EQ(clock->RunningCount(), 0u);
+    EXPECT_EQ(clock->ParticipantCount(), 0u);
 }
 
 TEST(ManualClock, ThreadOutsideTheClockWaitsForItsTimeouts) {
