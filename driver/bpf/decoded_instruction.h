@@ -1,0 +1,92 @@
+// The form a filter program runs in once decoded: one dense operation number per instruction
+// (so the interpreter's switch is a single jump table), jump targets as absolute indexes, and
+// the checks that do not depend on the frame already done. Private to driver/bpf.
+#pragma once
+
+#include "win32/types.h"
+
+enum class FilterOp : USHORT {
+    RetK,
+    RetA,
+    LdAbsW,
+    LdAbsH,
+    LdAbsB,
+    LdIndW,
+    LdIndH,
+    LdIndB,
+    LdLen,
+    LdImm,
+    LdMem,
+    LdxImm,
+    LdxMem,
+    LdxLen,
+    LdxMsh,
+    St,
+    Stx,
+    AddK,
+    SubK,
+    MulK,
+    DivK,  // k is never 0: a division by constant 0 decodes as RetK 0
+    OrK,
+    AndK,
+    LshK,  // k is below 32: a wider constant shift decodes as LdImm 0
+    RshK,
+    AddX,
+    SubX,
+    MulX,
+    DivX,
+    OrX,
+    AndX,
+    LshX,
+    RshX,
+    Neg,
+    Ja,
+    JeqK,
+    JgtK,
+    JgeK,
+    JsetK,
+    JeqX,
+    JgtX,
+    JgeX,
+    JsetX,
+    Tax,
+    Txa,
+    // A packet load followed by a conditional jump on a constant, the pair compiled filters
+    // are made of, run as one step: k is the load's offset, k2 the jump's constant, jt and jf
+    // the jump's targets. The jump itself stays in place after it, as other jumps may land on
+    // it.
+    LdAbsWJeq,
+    LdAbsWJgt,
+    LdAbsWJge,
+    LdAbsWJset,
+    LdAbsHJeq,
+    LdAbsHJgt,
+    LdAbsHJge,
+    LdAbsHJset,
+    LdAbsBJeq,
+    LdAbsBJgt,
+    LdAbsBJge,
+    LdAbsBJset,
+    LdIndWJeq,
+    LdIndWJgt,
+    LdIndWJge,
+    LdIndWJset,
+    LdIndHJeq,
+    LdIndHJgt,
+    LdIndHJge,
+    LdIndHJset,
+    LdIndBJeq,
+    LdIndBJgt,
+    LdIndBJge,
+    LdIndBJset,
+};
+
+struct DecodedInstruction {
+    FilterOp op;
+    USHORT jt;  // absolute index: Ja's target, or the target when the condition holds
+    USHORT jf;  // absolute index when it does not
+    USHORT unused;
+    ULONG k;
+    ULONG k2;  // the jump constant of a fused load and jump
+};
+static_assert(sizeof(DecodedInstruction) == 16);
