@@ -183,9 +183,8 @@ void Connection::Complete(std::uint32_t io, NTSTATUS status, ULONG information) 
     ended.completion(status, information);
 }
 
-NTSTATUS Connection::DeviceControl(std::uint32_t file, ULONG code, const void* in,
-                                   ULONG inLength, void* out, ULONG outLength,
-                                   win32::DeviceCompletion completion) {
+NTSTATUS Connection::DeviceControl(std::uint32_t file, ULONG code, const void* in, ULONG inLength,
+                                   void* out, ULONG outLength, win32::DeviceCompletion completion) {
     auto staging = std::make_shared<Staging>();
     transport::DeviceControl request{file, 0, code, 0, inLength, 0, outLength};
     bool placed;

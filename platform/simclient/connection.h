@@ -33,8 +33,7 @@ class Connection final : public win32::DeviceChannel,
 
     NTSTATUS Open(std::u16string_view name, std::uint32_t* file) override;
     NTSTATUS DeviceControl(std::uint32_t file, ULONG code, const void* in, ULONG inLength,
-                           void* out, ULONG outLength,
-                           win32::DeviceCompletion completion) override;
+                           void* out, ULONG outLength, win32::DeviceCompletion completion) override;
     NTSTATUS Read(std::uint32_t file, void* buffer, ULONG length,
                   win32::DeviceCompletion completion) override;
     NTSTATUS Write(std::uint32_t file, const void* buffer, ULONG length,

@@ -91,8 +91,7 @@ std::optional<std::string> FindSimhostBinary(std::string* why) {
     return std::nullopt;
 }
 
-StartResult StartSimhost(const std::string& binary, const std::string& directory,
-                         int timeoutMs) {
+StartResult StartSimhost(const std::string& binary, const std::string& directory, int timeoutMs) {
     StartResult result;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -162,8 +161,8 @@ StartResult StartSimhost(const std::string& binary, const std::string& directory
         result.alreadyRunning = true;
         result.message = said;
     } else {
-        result.message = said.empty() ? "simhost exited with status " + std::to_string(status)
-                                      : said;
+        result.message =
+            said.empty() ? "simhost exited with status " + std::to_string(status) : said;
     }
     return result;
 }
@@ -177,7 +176,8 @@ ConnectResult ConnectToSimhost(const ConnectOptions& options) {
         std::string why;
         std::optional<std::string> binary = FindSimhostBinary(&why);
         if (!binary) {
-            result.error = "no simhost is running in " + directory + " and none can be started: " + why;
+            result.error =
+                "no simhost is running in " + directory + " and none can be started: " + why;
             return result;
         }
         StartResult started = StartSimhost(*binary, directory, options.startTimeoutMs);
@@ -187,8 +187,8 @@ ConnectResult ConnectToSimhost(const ConnectOptions& options) {
             return result;
         }
         // A simhost that another process started may still be getting ready.
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(options.startTimeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(options.startTimeoutMs);
         for (;;) {
             link = ConnectSocketLink(socketPath, options.window);
             if (link.link || !link.noAnswer || std::chrono::steady_clock::now() >= deadline) {

@@ -28,12 +28,11 @@ struct StartResult {
     std::string message;          // what simhost said when it did not start
 };
 // Runs `binary serve --detach --dir directory` and waits until it is serving or has failed.
-StartResult StartSimhost(const std::string& binary, const std::string& directory,
-                         int timeoutMs);
+StartResult StartSimhost(const std::string& binary, const std::string& directory, int timeoutMs);
 
 struct ConnectOptions {
-    std::string directory;                  // empty: StateDirectory()
-    iowindow::IoWindow* window = nullptr;   // the process's window to pass; null for none
+    std::string directory;                 // empty: StateDirectory()
+    iowindow::IoWindow* window = nullptr;  // the process's window to pass; null for none
     bool startIfAbsent = true;
     int startTimeoutMs = 20000;
 };

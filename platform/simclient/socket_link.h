@@ -13,8 +13,8 @@ namespace simclient {
 
 struct SocketLinkResult {
     std::unique_ptr<Link> link;
-    std::string error;       // why there is none
-    bool noAnswer = false;   // nobody listens at the path (as opposed to a refusal)
+    std::string error;      // why there is none
+    bool noAnswer = false;  // nobody listens at the path (as opposed to a refusal)
 };
 
 // Connects to `socketPath` and says Hello, passing `window` (null: a process without one, as

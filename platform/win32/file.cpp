@@ -202,8 +202,8 @@ HANDLE OpenDevice(const std::u16string& name, DWORD creationDisposition, DWORD f
 
 using namespace win32;
 
-HANDLE CreateFileA(LPCSTR fileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES,
-                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
+HANDLE CreateFileA(LPCSTR fileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
+                   DWORD flagsAndAttributes, HANDLE) {
     if (fileName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -211,8 +211,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES,
     return OpenDevice(FromAnsi(fileName), creationDisposition, flagsAndAttributes);
 }
 
-HANDLE CreateFileW(LPCWSTR fileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES,
-                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
+HANDLE CreateFileW(LPCWSTR fileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
+                   DWORD flagsAndAttributes, HANDLE) {
     if (fileName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -264,9 +264,8 @@ BOOL CancelIo(HANDLE handle) {
     std::shared_ptr<FileObject> file = ReferenceHandleAs<FileObject>(handle);
     NTSTATUS status = STATUS_INVALID_HANDLE;
     if (file) {
-        file->WhileOpen([&](DeviceChannel& channel, std::uint32_t number) {
-            status = channel.Cancel(number);
-        });
+        file->WhileOpen(
+            [&](DeviceChannel& channel, std::uint32_t number) { status = channel.Cancel(number); });
     }
     return Finish(status, 0, nullptr);
 }

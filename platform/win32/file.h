@@ -54,5 +54,4 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
 // Cancels every request of the file that is still running (not only the calling thread's):
 // the kernel side knows requests by file, and the suite cancels from the thread that waits.
 BOOL CancelIo(HANDLE file);
-BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred,
-                         BOOL wait);
+BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred, BOOL wait);

@@ -1,7 +1,7 @@
 #include "simhost/cli/cli.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include <cstring>
 #include <string>

@@ -205,11 +205,11 @@ int Serve(const ServeOptions& options) {
         std::fprintf(stderr, "simhost: %s\n", error.c_str());
         return kExitFailed;
     }
-    UniqueFd lock(::open(LockPathIn(options.directory).c_str(),
-                         O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    UniqueFd lock(
+        ::open(LockPathIn(options.directory).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!lock) {
-        std::fprintf(stderr, "simhost: cannot open %s: %s\n",
-                     LockPathIn(options.directory).c_str(), std::strerror(errno));
+        std::fprintf(stderr, "simhost: cannot open %s: %s\n", LockPathIn(options.directory).c_str(),
+                     std::strerror(errno));
         return kExitFailed;
     }
     if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
@@ -251,7 +251,8 @@ int Serve(const ServeOptions& options) {
             settings.wdmMinor = static_cast<UCHAR>(scenario.os.wdmMinor);
         }
         Kernel kernel(settings);
-        kernel.SetDebugSink([&log](std::string_view text) { log.Write("kernel: " + std::string(text)); });
+        kernel.SetDebugSink(
+            [&log](std::string_view text) { log.Write("kernel: " + std::string(text)); });
         if (options.hooks.build) {
             options.hooks.build(kernel, scenario);
         }

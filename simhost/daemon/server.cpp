@@ -86,8 +86,8 @@ std::optional<Accepted> Handshake(int socket, std::chrono::milliseconds timeout,
                       std::to_string(kProtocolVersion));
     }
     if (static_cast<pid_t>(hello->pid) != peer->pid) {
-        return refuse("Hello names pid " + std::to_string(hello->pid) + " but the socket's peer is " +
-                      std::to_string(peer->pid));
+        return refuse("Hello names pid " + std::to_string(hello->pid) +
+                      " but the socket's peer is " + std::to_string(peer->pid));
     }
     Accepted accepted;
     accepted.pid = peer->pid;
@@ -151,7 +151,8 @@ std::size_t Server::ConnectionCount() {
 
 void Server::Run(int stopFd) {
     while (!stopping.load()) {
-        pollfd fds[3] = {{listener.Get(), POLLIN, 0}, {stopEvent.Get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+        pollfd fds[3] = {
+            {listener.Get(), POLLIN, 0}, {stopEvent.Get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
         const int ready = ::poll(fds, stopFd >= 0 ? 3 : 2, 1000);
         if (ready < 0) {
             continue;  // EINTR
@@ -207,8 +208,7 @@ void Server::Serve(Connection& connection) {
     const int socket = connection.socket.Get();
     FrameReader reader;
     std::string reason;
-    std::optional<Accepted> accepted =
-        Handshake(socket, options.helloTimeout, reader, reason);
+    std::optional<Accepted> accepted = Handshake(socket, options.helloTimeout, reader, reason);
     if (!accepted) {
         Log("connection refused: " + reason);
         ::shutdown(socket, SHUT_RDWR);
@@ -238,8 +238,9 @@ void Server::Serve(Connection& connection) {
                 }
                 break;
             }
-            pollfd fds[2] = {{socket, static_cast<short>(POLLIN | (sink->HasQueued() ? POLLOUT : 0)), 0},
-                             {sink->WakeFd(), POLLIN, 0}};
+            pollfd fds[2] = {
+                {socket, static_cast<short>(POLLIN | (sink->HasQueued() ? POLLOUT : 0)), 0},
+                {sink->WakeFd(), POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {
                 continue;
             }

@@ -125,11 +125,11 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
                                {{message.address, message.length}}, violation,
                                [&](PFILE_OBJECT file, IoCompletion completion) {
                                    if constexpr (std::is_same_v<T, Read>) {
-                                       return process->Read(file, message.address,
-                                                            message.length, std::move(completion));
+                                       return process->Read(file, message.address, message.length,
+                                                            std::move(completion));
                                    } else {
-                                       return process->Write(file, message.address,
-                                                             message.length, std::move(completion));
+                                       return process->Write(file, message.address, message.length,
+                                                             std::move(completion));
                                    }
                                });
             } else if constexpr (std::is_same_v<T, Cancel>) {
@@ -183,7 +183,8 @@ bool Session::OnOpen(std::uint32_t sequence, const Open& open, std::string& viol
     PFILE_OBJECT file = nullptr;
     const NTSTATUS status = process->Open(open.name, &file);
     if (!NT_SUCCESS(status) || file == nullptr) {
-        sink.Send(Encode(sequence, OpenAnswer{NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status, 0}));
+        sink.Send(
+            Encode(sequence, OpenAnswer{NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status, 0}));
         return true;
     }
     const std::uint32_t number = NewFileNumber();
@@ -196,8 +197,7 @@ bool Session::OnOpen(std::uint32_t sequence, const Open& open, std::string& viol
 }
 
 bool Session::StartIo(std::uint32_t sequence, std::uint32_t fileNumber, std::uint32_t io,
-                      std::initializer_list<std::pair<ULONG, ULONG>> ranges,
-                      std::string& violation,
+                      std::initializer_list<std::pair<ULONG, ULONG>> ranges, std::string& violation,
                       const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start) {
     PFILE_OBJECT file = FindFile(fileNumber, violation);
     if (file == nullptr) {
@@ -238,8 +238,8 @@ bool Session::StartIo(std::uint32_t sequence, std::uint32_t fileNumber, std::uin
             return;
         }
         state->requests.erase(found);
-        state->sink->Send(Encode(0, IoCompleted{io, status.Status,
-                                                static_cast<std::uint32_t>(status.Information)}));
+        state->sink->Send(Encode(
+            0, IoCompleted{io, status.Status, static_cast<std::uint32_t>(status.Information)}));
     };
     const NTSTATUS returned = start(file, std::move(completion));
 
@@ -255,9 +255,9 @@ bool Session::StartIo(std::uint32_t sequence, std::uint32_t fileNumber, std::uin
         request.result.Information = 0;
     }
     if (request.ended) {
-        shared->sink->Send(Encode(
-            sequence, IoAnswer{returned, 1, request.result.Status,
-                               static_cast<std::uint32_t>(request.result.Information)}));
+        shared->sink->Send(
+            Encode(sequence, IoAnswer{returned, 1, request.result.Status,
+                                      static_cast<std::uint32_t>(request.result.Information)}));
         shared->requests.erase(found);
     } else {
         shared->sink->Send(Encode(sequence, IoAnswer{returned, 0, 0, 0}));

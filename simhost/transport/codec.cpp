@@ -173,23 +173,23 @@ DecodeResult Decode(std::span<const BYTE> frame, Receiver receiver) {
     Reader reader(frame.subspan(kHeaderSize));
 
 #define TRANSPORT_GET(type, name) &&reader.Get##type(message.name)
-#define TRANSPORT_DECODE(name_, number_, direction, answer, fields)                     \
-    case number_: {                                                                    \
-        if (!Accepts(receiver, name_::kDirection)) {                                   \
-            result.error = std::string(#name_) + " sent the wrong way";                \
-            return result;                                                             \
-        }                                                                              \
-        name_ message;                                                                 \
-        if (!(true fields)) {                                                          \
-            result.error = std::string(#name_) + ": " + reader.Error();                \
-            return result;                                                             \
-        }                                                                              \
-        if (!reader.AtEnd()) {                                                         \
-            result.error = std::string(#name_) + ": frame longer than its fields";     \
-            return result;                                                             \
-        }                                                                              \
+#define TRANSPORT_DECODE(name_, number_, direction, answer, fields)                      \
+    case number_: {                                                                      \
+        if (!Accepts(receiver, name_::kDirection)) {                                     \
+            result.error = std::string(#name_) + " sent the wrong way";                  \
+            return result;                                                               \
+        }                                                                                \
+        name_ message;                                                                   \
+        if (!(true fields)) {                                                            \
+            result.error = std::string(#name_) + ": " + reader.Error();                  \
+            return result;                                                               \
+        }                                                                                \
+        if (!reader.AtEnd()) {                                                           \
+            result.error = std::string(#name_) + ": frame longer than its fields";       \
+            return result;                                                               \
+        }                                                                                \
         result.decoded = Decoded{sequence, Message(std::in_place_type<name_>, message)}; \
-        return result;                                                                 \
+        return result;                                                                   \
     }
     switch (number) {
         SIMHOST_MESSAGES(TRANSPORT_DECODE, TRANSPORT_GET)

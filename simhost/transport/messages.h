@@ -13,26 +13,26 @@
 // travels in a message. `io` numbers are the process's own, unique among its requests in flight.
 #pragma once
 
-#define SIMHOST_MESSAGES(M, F)                                                                 \
-    /* The first message of a connection; the I/O window's memfd rides along (SCM_RIGHTS). */  \
-    M(Hello, 1, Request, HelloAnswer,                                                          \
-      F(U32, version) F(U32, pid) F(U64, windowSize) F(U32, windowBase))                       \
-    M(HelloAnswer, 2, Answer, None, F(U32, version) F(I32, status) F(Utf8, message))           \
-    /* CreateFile on "\\.\Name" or a stream device such as "UIO1:". */                         \
-    M(Open, 3, Request, OpenAnswer, F(Text, name))                                             \
-    M(OpenAnswer, 4, Answer, None, F(I32, status) F(U32, file))                                \
-    M(DeviceControl, 5, Request, IoAnswer,                                                     \
-      F(U32, file) F(U32, io) F(U32, code) F(U32, inAddress) F(U32, inLength)                  \
-          F(U32, outAddress) F(U32, outLength))                                                \
-    M(Read, 6, Request, IoAnswer, F(U32, file) F(U32, io) F(U32, address) F(U32, length))      \
-    M(Write, 7, Request, IoAnswer, F(U32, file) F(U32, io) F(U32, address) F(U32, length))     \
-    /* What the dispatch routine returned; when the request already ended, how it ended. */    \
-    M(IoAnswer, 8, Answer, None,                                                               \
-      F(I32, returned) F(U8, completed) F(I32, status) F(U32, information))                    \
-    /* A request that was answered pending has ended. */                                       \
-    M(IoCompleted, 9, Event, None, F(U32, io) F(I32, status) F(U32, information))              \
-    M(Cancel, 10, Request, StatusAnswer, F(U32, file))                                         \
-    M(StatusAnswer, 11, Answer, None, F(I32, status))                                          \
-    M(Close, 12, Request, None, F(U32, file))                                                  \
-    M(Ping, 13, Request, StatusAnswer, )                                                       \
+#define SIMHOST_MESSAGES(M, F)                                                                   \
+    /* The first message of a connection; the I/O window's memfd rides along (SCM_RIGHTS). */    \
+    M(Hello, 1, Request, HelloAnswer,                                                            \
+      F(U32, version) F(U32, pid) F(U64, windowSize) F(U32, windowBase))                         \
+    M(HelloAnswer, 2, Answer, None, F(U32, version) F(I32, status) F(Utf8, message))             \
+    /* CreateFile on "\\.\Name" or a stream device such as "UIO1:". */                           \
+    M(Open, 3, Request, OpenAnswer, F(Text, name))                                               \
+    M(OpenAnswer, 4, Answer, None, F(I32, status) F(U32, file))                                  \
+    M(DeviceControl, 5, Request, IoAnswer,                                                       \
+      F(U32, file) F(U32, io) F(U32, code) F(U32, inAddress) F(U32, inLength) F(U32, outAddress) \
+          F(U32, outLength))                                                                     \
+    M(Read, 6, Request, IoAnswer, F(U32, file) F(U32, io) F(U32, address) F(U32, length))        \
+    M(Write, 7, Request, IoAnswer, F(U32, file) F(U32, io) F(U32, address) F(U32, length))       \
+    /* What the dispatch routine returned; when the request already ended, how it ended. */      \
+    M(IoAnswer, 8, Answer, None,                                                                 \
+      F(I32, returned) F(U8, completed) F(I32, status) F(U32, information))                      \
+    /* A request that was answered pending has ended. */                                         \
+    M(IoCompleted, 9, Event, None, F(U32, io) F(I32, status) F(U32, information))                \
+    M(Cancel, 10, Request, StatusAnswer, F(U32, file))                                           \
+    M(StatusAnswer, 11, Answer, None, F(I32, status))                                            \
+    M(Close, 12, Request, None, F(U32, file))                                                    \
+    M(Ping, 13, Request, StatusAnswer, )                                                         \
     M(Stop, 14, Request, StatusAnswer, )

@@ -49,12 +49,12 @@ enum class MessageKind : std::uint16_t {
 struct None {};
 
 #define TRANSPORT_FIELD(type, name) Field##type name{};
-#define TRANSPORT_STRUCT(name_, number, direction_, answer, fields)          \
-    struct name_ {                                                           \
-        static constexpr MessageKind kKind = MessageKind::name_;             \
-        static constexpr Direction kDirection = Direction::direction_;       \
-        static constexpr const char* kName = #name_;                         \
-        fields bool operator==(const name_&) const = default;                \
+#define TRANSPORT_STRUCT(name_, number, direction_, answer, fields)    \
+    struct name_ {                                                     \
+        static constexpr MessageKind kKind = MessageKind::name_;       \
+        static constexpr Direction kDirection = Direction::direction_; \
+        static constexpr const char* kName = #name_;                   \
+        fields bool operator==(const name_&) const = default;          \
     };
 SIMHOST_MESSAGES(TRANSPORT_STRUCT, TRANSPORT_FIELD)
 #undef TRANSPORT_STRUCT
@@ -75,7 +75,8 @@ template <class Request>
 inline constexpr bool kIsAnswered = !std::is_same_v<typename AnswerOf<Request>::Type, None>;
 
 #define TRANSPORT_ALTERNATIVE(name, number, direction, answer, fields) , name
-using Message = std::variant<std::monostate SIMHOST_MESSAGES(TRANSPORT_ALTERNATIVE, TRANSPORT_NO_FIELD)>;
+using Message =
+    std::variant<std::monostate SIMHOST_MESSAGES(TRANSPORT_ALTERNATIVE, TRANSPORT_NO_FIELD)>;
 #undef TRANSPORT_ALTERNATIVE
 
 // The name of a message number, for logs; "unknown" for numbers not in the table.

@@ -210,9 +210,9 @@ TEST_F(DaemonTest, ClientsSayWhySimhostCannotStart) {
     EXPECT_NE(result.error.find("the scenario is broken"), std::string::npos) << result.error;
 
     // The Win32 call fails with an error of its own, the reason goes to stderr.
-    EXPECT_EQ(CreateFileW(simtest::kDeviceName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                          nullptr),
-              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(
+        CreateFileW(simtest::kDeviceName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+        INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
 }
 
@@ -226,7 +226,8 @@ TEST_F(DaemonTest, DeviceControlRoundTripsThroughTheDaemon) {
 
     BYTE in[4] = {10, 20, 30, 40}, out[4] = {};
     DWORD bytes = 0;
-    ASSERT_TRUE(DeviceIoControl(device, simtest::IOCTL_SIMTEST_ECHO, in, 4, out, 4, &bytes, nullptr));
+    ASSERT_TRUE(
+        DeviceIoControl(device, simtest::IOCTL_SIMTEST_ECHO, in, 4, out, 4, &bytes, nullptr));
     EXPECT_EQ(bytes, 4u);
     EXPECT_EQ(out[3], 41);
 
@@ -282,7 +283,8 @@ TEST_F(DaemonTest, AClientKilledWithSigkillLeavesNothingBehind) {
     EXPECT_TRUE(Eventually([&] {
         counts = Counts(*connection, file);
         return counts.openFiles == 1 && counts.pending == 0;
-    })) << counts.openFiles << " files, " << counts.pending << " pending";
+    })) << counts.openFiles
+        << " files, " << counts.pending << " pending";
     EXPECT_NE(Log().find("process " + std::to_string(client) + " disconnected"), std::string::npos);
 }
 
@@ -367,8 +369,7 @@ TEST_F(DaemonTest, HostileClientsAreDisconnectedWhileOthersAreServed) {
         {"frame shorter than its fields", shortControl},
         {"another process's file",
          Encode(5, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0})},
-        {"address past the window",
-         Encode(5, transport::Read{file, 1, end - 8, 16})},
+        {"address past the window", Encode(5, transport::Read{file, 1, end - 8, 16})},
     };
     for (const Case& c : cases) {
         RawClient hostile(socketPath);
@@ -413,7 +414,8 @@ TEST_F(DaemonTest, StopsCleanlyOnStopAndOnSigterm) {
     EXPECT_FALSE(Exists(directory + "/simhost.sock"));
     EXPECT_FALSE(Exists(simhost::PidPathIn(directory)));
     EXPECT_TRUE(Eventually([&] { return connection->Broken(); }));
-    EXPECT_EQ(RunProgram({TEST_DAEMON_BIN, "--dir", directory, "stop"}).code, simhost::kExitNotRunning);
+    EXPECT_EQ(RunProgram({TEST_DAEMON_BIN, "--dir", directory, "stop"}).code,
+              simhost::kExitNotRunning);
 
     ASSERT_TRUE(Connect());
     const pid_t pid = std::stoi(Pid());
@@ -436,8 +438,8 @@ TEST_F(DaemonTest, CommandLineAnswersHelpAndRefusesBadArguments) {
     EXPECT_NE(bad.output.find("--bogus"), std::string::npos);
     EXPECT_EQ(RunProgram({TEST_DAEMON_BIN, "frobnicate"}).code, simhost::kExitUsage);
     EXPECT_EQ(RunProgram({TEST_DAEMON_BIN}).code, simhost::kExitUsage);
-    Ran broken = RunProgram({TEST_DAEMON_BIN, "--dir", directory, "serve", "--scenario",
-                      directory + "/none.json"});
+    Ran broken = RunProgram(
+        {TEST_DAEMON_BIN, "--dir", directory, "serve", "--scenario", directory + "/none.json"});
     EXPECT_EQ(broken.code, simhost::kExitFailed);
     EXPECT_NE(broken.output.find("none.json"), std::string::npos) << broken.output;
 }

@@ -86,7 +86,8 @@ TEST_F(SessionTest, Win32CallsRoundTripSynchronouslyAndOverlapped) {
     // Synchronous, from ordinary memory (copied through the window) and from the window itself.
     BYTE in[3] = {1, 2, 3}, out[8] = {};
     DWORD bytes = 0;
-    ASSERT_TRUE(DeviceIoControl(device, simtest::IOCTL_SIMTEST_ECHO, in, 3, out, 8, &bytes, nullptr));
+    ASSERT_TRUE(
+        DeviceIoControl(device, simtest::IOCTL_SIMTEST_ECHO, in, 3, out, 8, &bytes, nullptr));
     EXPECT_EQ(bytes, 3u);
     EXPECT_EQ(out[0], 2);
     EXPECT_EQ(out[2], 4);
@@ -135,8 +136,8 @@ TEST_F(SessionTest, Win32CallsRoundTripSynchronouslyAndOverlapped) {
     EXPECT_EQ(Counts().openFiles, 2u);
     EXPECT_TRUE(CloseHandle(device));
     EXPECT_EQ(Counts().openFiles, 1u) << "only the observer's file is left";
-    EXPECT_FALSE(DeviceIoControl(device, simtest::IOCTL_SIMTEST_ECHO, in, 3, out, 8, &bytes,
-                                 nullptr));
+    EXPECT_FALSE(
+        DeviceIoControl(device, simtest::IOCTL_SIMTEST_ECHO, in, 3, out, 8, &bytes, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     CloseHandle(event);
 }
@@ -206,21 +207,33 @@ TEST_F(SessionTest, RequestsNoClientSendsAreViolations) {
     };
     const Case cases[] = {
         {"another process's file",
-         [&](std::uint32_t) { return Encode(2, DeviceControl{foreign, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0}); }},
+         [&](std::uint32_t) {
+             return Encode(2, DeviceControl{foreign, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0});
+         }},
         {"a file never opened",
          [&](std::uint32_t file) { return Encode(2, transport::Cancel{file + 1000}); }},
         {"input below the window",
-         [&](std::uint32_t file) { return Encode(2, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0x1000, 4, 0, 0}); }},
+         [&](std::uint32_t file) {
+             return Encode(2, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0x1000, 4, 0, 0});
+         }},
         {"output running past the window's end",
-         [&](std::uint32_t file) { return Encode(2, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, end - 2, 4}); }},
+         [&](std::uint32_t file) {
+             return Encode(2,
+                           DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, end - 2, 4});
+         }},
         {"a range that wraps 32 bits",
-         [&](std::uint32_t file) { return Encode(2, transport::Read{file, 1, 0xFFFFFFF0, 0x20}); }},
+         [&](std::uint32_t file) {
+             return Encode(2, transport::Read{file, 1, 0xFFFFFFF0, 0x20});
+         }},
         {"a write starting at the end",
-         [&](std::uint32_t file) { return Encode(2, transport::Write{file, 1, end, 1}); }},
+         [&](std::uint32_t file) {
+             return Encode(2, transport::Write{file, 1, end, 1});
+         }},
         {"a second Hello",
-         [&](std::uint32_t) { return Encode(2, Hello{kProtocolVersion, 1, 0, 0}); }},
-        {"an answer sent to simhost",
-         [&](std::uint32_t) { return Encode(2, StatusAnswer{0}); }},
+         [&](std::uint32_t) {
+             return Encode(2, Hello{kProtocolVersion, 1, 0, 0});
+         }},
+        {"an answer sent to simhost", [&](std::uint32_t) { return Encode(2, StatusAnswer{0}); }},
     };
     for (const Case& c : cases) {
         auto sink = std::make_shared<RecordingSink>();

@@ -98,7 +98,8 @@ NTSTATUS DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
     auto* buffer = static_cast<BYTE*>(irp->AssociatedIrp.SystemBuffer);
     switch (parameters.IoControlCode) {
         case IOCTL_SIMTEST_ECHO: {
-            const ULONG count = std::min(parameters.InputBufferLength, parameters.OutputBufferLength);
+            const ULONG count =
+                std::min(parameters.InputBufferLength, parameters.OutputBufferLength);
             for (ULONG i = 0; i < count; ++i) {
                 buffer[i] = static_cast<BYTE>(buffer[i] + 1);
             }

@@ -39,8 +39,7 @@ TEST(CodecTest, AnsweredAndFireAndForgetAreTheTablesWord) {
     static_assert(kIsAnswered<DeviceControl>);
     static_assert(!kIsAnswered<Close>);
     static_assert(std::is_same_v<AnswerOf<Read>::Type, IoAnswer>);
-    EXPECT_STREQ(MessageName(static_cast<std::uint16_t>(MessageKind::IoCompleted)),
-                 "IoCompleted");
+    EXPECT_STREQ(MessageName(static_cast<std::uint16_t>(MessageKind::IoCompleted)), "IoCompleted");
     EXPECT_STREQ(MessageName(999), "unknown");
 }
 
