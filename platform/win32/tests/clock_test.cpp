@@ -237,6 +237,28 @@ TEST(ManualClock, ParticipantBlockedOutsideThePlatformInAnIdleScopeLetsTheClockM
     EXPECT_EQ(clock->ParticipantCount(), 0u);
 }
 
+// A thread not made by CreateThread (one of simhost's) joins the clock with a scope object.
+TEST(ManualClock, ThreadInAParticipantScopeIsWaitedFor) {
+    ManualClockScope clock;
+    std::vector<long long> wakeUps;  // handed over through the clock's idle accounting
+    std::thread joined([&] {
+        ParticipantScope participant;
+        for (int i = 0; i < 3; ++i) {
+            Sleep(10);
+            wakeUps.push_back(NowMs());
+        }
+    });
+    while (clock->ParticipantCount() == 0) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(clock->Advance(25ms));
+    EXPECT_THAT(wakeUps, ElementsAre(10, 20));
+    ASSERT_TRUE(clock->Advance(5ms));
+    joined.join();
+    EXPECT_THAT(wakeUps, ElementsAre(10, 20, 30));
+    EXPECT_EQ(clock->ParticipantCount(), 0u);
+}
+
 TEST(ManualClock, ThreadOutsideTheClockWaitsForItsTimeouts) {
     ManualClockScope clock;
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
