@@ -88,6 +88,7 @@ HWND Create(const CreateArguments& args) {
     window->rect = RECT{x, y, x + width, y + height};
 
     std::string className;
+    bool unicode = false;  // the class's text form, for CREATESTRUCT
     {
         WindowLock lock = win32::LockWindows();
         window->windowClass = win32::LookUpClass(args.className, args.unicode);
@@ -97,6 +98,7 @@ HWND Create(const CreateArguments& args) {
         }
         window->procedure = window->windowClass->procedure;
         window->unicode = window->windowClass->unicode;
+        unicode = window->unicode;
         window->extra.assign(static_cast<std::size_t>(window->windowClass->windowExtra), 0);
         className = window->windowClass->name;
         if (child) {
@@ -159,8 +161,7 @@ HWND Create(const CreateArguments& args) {
                           classW.c_str(),
                           args.exStyle};
     const LPARAM create =
-        window->unicode ? reinterpret_cast<LPARAM>(&createW) : reinterpret_cast<LPARAM>(&createA);
-    const bool unicode = window->unicode;
+        unicode ? reinterpret_cast<LPARAM>(&createW) : reinterpret_cast<LPARAM>(&createA);
     if (win32::CallWindowProcedure(window, WM_NCCREATE, 0, create, unicode) == 0) {
         // Refused before it was created: only WM_NCDESTROY follows, as on Win32.
         {
@@ -215,7 +216,7 @@ std::vector<std::shared_ptr<Window>> TreeOf(const std::shared_ptr<Window>& root)
 }
 
 void SendDestroy(const std::shared_ptr<Window>& window) {
-    win32::CallWindowProcedure(window, WM_DESTROY, 0, 0, window->unicode);
+    win32::CallWindowProcedure(window, WM_DESTROY, 0, 0, false);
     std::vector<std::shared_ptr<Window>> children;
     {
         WindowLock lock = win32::LockWindows();
@@ -243,7 +244,7 @@ void SendNcDestroy(const std::shared_ptr<Window>& window) {
     for (const auto& child : children) {
         SendNcDestroy(child);
     }
-    win32::CallWindowProcedure(window, WM_NCDESTROY, 0, 0, window->unicode);
+    win32::CallWindowProcedure(window, WM_NCDESTROY, 0, 0, false);
     WindowLock lock = win32::LockWindows();
     if (window->state != WindowState::Gone) {
         win32::UnlinkWindowRecord(*window);

@@ -252,6 +252,36 @@ TEST(Window, TextGoesThroughTheProcedureAndConvertsBetweenAAndW) {
     DestroyWindow(window);
 }
 
+TEST(Window, AWClassTakesWTextWhateverFormTheCallerUses) {
+    static std::u16string seenAtCreate;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam,
+                                 LPARAM lParam) -> LRESULT {
+        if (message == WM_CREATE) {
+            seenAtCreate = reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpszName;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    };
+    windowClass.lpszClassName = u"Wide Test Window";
+    ASSERT_NE(RegisterClassW(&windowClass), 0);
+    HWND window = CreateWindowExA(0, "Wide Test Window", "Caf\xc3\xa9 1", WS_POPUP, 0, 0, 10, 10,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowUnicode(window));
+    EXPECT_EQ(seenAtCreate, u"Caf\u00e9 1");
+    EXPECT_EQ(GetWindowTextLengthA(window), 7);
+    EXPECT_EQ(TextOf(window), "Caf\xc3\xa9 1");
+    char cut[5];
+    EXPECT_EQ(GetWindowTextA(window, cut, sizeof cut), 4);  // cut in the caller's units
+    EXPECT_STREQ(cut, "Caf\xc3");
+    ASSERT_TRUE(SetWindowTextA(window, "\xc3\xa9t\xc3\xa9"));
+    WCHAR wide[8];
+    EXPECT_EQ(GetWindowTextW(window, wide, 8), 3);
+    EXPECT_EQ(std::u16string(wide), u"\u00e9t\u00e9");
+    DestroyWindow(window);
+    EXPECT_TRUE(UnregisterClassW(u"wide test window", nullptr));
+}
+
 TEST(Window, DialogItemsAreFoundByIdAmongDirectChildren) {
     HWND dialog = CreateTestWindow({}, WindowOptions{"", WS_POPUP});
     HWND ssid = CreateChild(dialog, 1003);
