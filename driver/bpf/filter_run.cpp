@@ -38,23 +38,26 @@ ULONG BigEndian(const UCHAR* p) {
     }
 }
 
-// A load whose bytes span both buffers, or lie partly or wholly past their end.
+// A load whose bytes span both buffers, or lie partly or wholly past their end: the value, or
+// LOAD_FAILED. Out of line, and given no pointer into the caller, so the registers of the
+// interpreter's loop stay in registers.
+constexpr ULONGLONG LOAD_FAILED = ~0ull;
+
 template <unsigned Size>
-[[gnu::noinline]] bool LoadSlow(const SplitFrame& frame, ULONGLONG offset, ULONG* value) {
+[[gnu::noinline]] ULONGLONG LoadSlow(const SplitFrame& frame, ULONGLONG offset) {
     if (offset + Size > frame.headerLength + frame.lookaheadLength) {
-        return false;
+        return LOAD_FAILED;
     }
     ULONG v = 0;
     for (unsigned i = 0; i < Size; ++i) {
         v = (v << 8) | frame.ByteAt(offset + i);
     }
-    *value = v;
-    return true;
+    return v;
 }
 
 // Loads Size bytes at `offset` in network order; false when any of them is past the frame.
 template <unsigned Size>
-inline bool Load(const SplitFrame& frame, ULONGLONG offset, ULONG* value) {
+[[gnu::always_inline]] inline bool Load(const SplitFrame& frame, ULONGLONG offset, ULONG* value) {
     if (offset + Size <= frame.headerLength) {
         *value = BigEndian<Size>(frame.header + offset);
         return true;
@@ -64,22 +67,18 @@ inline bool Load(const SplitFrame& frame, ULONGLONG offset, ULONG* value) {
         *value = BigEndian<Size>(frame.lookahead + inLookahead);
         return true;
     }
-    return LoadSlow<Size>(frame, offset, value);
+    const ULONGLONG slow = LoadSlow<Size>(frame, offset);
+    *value = static_cast<ULONG>(slow);
+    return slow != LOAD_FAILED;
+}
+
+// The target of a conditional jump.
+inline const DecodedInstruction* Branch(const DecodedInstruction* code,
+                                        const DecodedInstruction* pc, bool condition) {
+    return code + (condition ? pc->jt : pc->jf);
 }
 
 }  // namespace
-
-// The load steps: a failed load ends the program with 0, as classic BPF does.
-#define FILTER_LOAD(size, offset)              \
-    if (!Load<size>(frame, (offset), &loaded)) \
-        return 0;                              \
-    A = loaded
-
-// A fused load and conditional jump.
-#define FILTER_LOAD_JUMP(size, offset, condition) \
-    FILTER_LOAD(size, offset);                    \
-    pc = code + ((condition) ? pc->jt : pc->jf);  \
-    continue
 
 ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* lookahead,
                          ULONG lookaheadLength, ULONG frameLength) const noexcept {
@@ -91,7 +90,6 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
     const DecodedInstruction* pc = code;
     ULONG A = 0;
     ULONG X = 0;
-    ULONG loaded;
     ULONG memory[FILTER_MEMORY_WORDS];
     if (usesMemory_) {
         std::memset(memory, 0, sizeof(memory));
@@ -105,22 +103,34 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
             case FilterOp::RetA:
                 return A;
             case FilterOp::LdAbsW:
-                FILTER_LOAD(4, pc->k);
+                if (!Load<4>(frame, pc->k, &A)) {
+                    return 0;
+                }
                 break;
             case FilterOp::LdAbsH:
-                FILTER_LOAD(2, pc->k);
+                if (!Load<2>(frame, pc->k, &A)) {
+                    return 0;
+                }
                 break;
             case FilterOp::LdAbsB:
-                FILTER_LOAD(1, pc->k);
+                if (!Load<1>(frame, pc->k, &A)) {
+                    return 0;
+                }
                 break;
             case FilterOp::LdIndW:
-                FILTER_LOAD(4, ULONGLONG{X} + pc->k);
+                if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
                 break;
             case FilterOp::LdIndH:
-                FILTER_LOAD(2, ULONGLONG{X} + pc->k);
+                if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
                 break;
             case FilterOp::LdIndB:
-                FILTER_LOAD(1, ULONGLONG{X} + pc->k);
+                if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
                 break;
             case FilterOp::LdLen:
                 A = frameLength;
@@ -141,10 +151,10 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
                 X = frameLength;
                 break;
             case FilterOp::LdxMsh:
-                if (!Load<1>(frame, pc->k, &loaded)) {
+                if (!Load<1>(frame, pc->k, &X)) {
                     return 0;
                 }
-                X = (loaded & 0xf) << 2;
+                X = (X & 0xf) << 2;
                 break;
             case FilterOp::St:
                 memory[pc->k] = A;
@@ -210,28 +220,28 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
                 pc = code + pc->jt;
                 continue;
             case FilterOp::JeqK:
-                pc = code + (A == pc->k ? pc->jt : pc->jf);
+                pc = Branch(code, pc, A == pc->k);
                 continue;
             case FilterOp::JgtK:
-                pc = code + (A > pc->k ? pc->jt : pc->jf);
+                pc = Branch(code, pc, A > pc->k);
                 continue;
             case FilterOp::JgeK:
-                pc = code + (A >= pc->k ? pc->jt : pc->jf);
+                pc = Branch(code, pc, A >= pc->k);
                 continue;
             case FilterOp::JsetK:
-                pc = code + ((A & pc->k) != 0 ? pc->jt : pc->jf);
+                pc = Branch(code, pc, (A & pc->k) != 0);
                 continue;
             case FilterOp::JeqX:
-                pc = code + (A == X ? pc->jt : pc->jf);
+                pc = Branch(code, pc, A == X);
                 continue;
             case FilterOp::JgtX:
-                pc = code + (A > X ? pc->jt : pc->jf);
+                pc = Branch(code, pc, A > X);
                 continue;
             case FilterOp::JgeX:
-                pc = code + (A >= X ? pc->jt : pc->jf);
+                pc = Branch(code, pc, A >= X);
                 continue;
             case FilterOp::JsetX:
-                pc = code + ((A & X) != 0 ? pc->jt : pc->jf);
+                pc = Branch(code, pc, (A & X) != 0);
                 continue;
             case FilterOp::Tax:
                 X = A;
@@ -240,53 +250,149 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
                 A = X;
                 break;
             case FilterOp::LdAbsWJeq:
-                FILTER_LOAD_JUMP(4, pc->k, A == pc->k2);
+                if (!Load<4>(frame, pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A == pc->k2);
+                continue;
             case FilterOp::LdAbsWJgt:
-                FILTER_LOAD_JUMP(4, pc->k, A > pc->k2);
+                if (!Load<4>(frame, pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A > pc->k2);
+                continue;
             case FilterOp::LdAbsWJge:
-                FILTER_LOAD_JUMP(4, pc->k, A >= pc->k2);
+                if (!Load<4>(frame, pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A >= pc->k2);
+                continue;
             case FilterOp::LdAbsWJset:
-                FILTER_LOAD_JUMP(4, pc->k, (A & pc->k2) != 0);
+                if (!Load<4>(frame, pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, (A & pc->k2) != 0);
+                continue;
             case FilterOp::LdAbsHJeq:
-                FILTER_LOAD_JUMP(2, pc->k, A == pc->k2);
+                if (!Load<2>(frame, pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A == pc->k2);
+                continue;
             case FilterOp::LdAbsHJgt:
-                FILTER_LOAD_JUMP(2, pc->k, A > pc->k2);
+                if (!Load<2>(frame, pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A > pc->k2);
+                continue;
             case FilterOp::LdAbsHJge:
-                FILTER_LOAD_JUMP(2, pc->k, A >= pc->k2);
+                if (!Load<2>(frame, pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A >= pc->k2);
+                continue;
             case FilterOp::LdAbsHJset:
-                FILTER_LOAD_JUMP(2, pc->k, (A & pc->k2) != 0);
+                if (!Load<2>(frame, pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, (A & pc->k2) != 0);
+                continue;
             case FilterOp::LdAbsBJeq:
-                FILTER_LOAD_JUMP(1, pc->k, A == pc->k2);
+                if (!Load<1>(frame, pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A == pc->k2);
+                continue;
             case FilterOp::LdAbsBJgt:
-                FILTER_LOAD_JUMP(1, pc->k, A > pc->k2);
+                if (!Load<1>(frame, pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A > pc->k2);
+                continue;
             case FilterOp::LdAbsBJge:
-                FILTER_LOAD_JUMP(1, pc->k, A >= pc->k2);
+                if (!Load<1>(frame, pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A >= pc->k2);
+                continue;
             case FilterOp::LdAbsBJset:
-                FILTER_LOAD_JUMP(1, pc->k, (A & pc->k2) != 0);
+                if (!Load<1>(frame, pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, (A & pc->k2) != 0);
+                continue;
             case FilterOp::LdIndWJeq:
-                FILTER_LOAD_JUMP(4, ULONGLONG{X} + pc->k, A == pc->k2);
+                if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A == pc->k2);
+                continue;
             case FilterOp::LdIndWJgt:
-                FILTER_LOAD_JUMP(4, ULONGLONG{X} + pc->k, A > pc->k2);
+                if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A > pc->k2);
+                continue;
             case FilterOp::LdIndWJge:
-                FILTER_LOAD_JUMP(4, ULONGLONG{X} + pc->k, A >= pc->k2);
+                if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A >= pc->k2);
+                continue;
             case FilterOp::LdIndWJset:
-                FILTER_LOAD_JUMP(4, ULONGLONG{X} + pc->k, (A & pc->k2) != 0);
+                if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, (A & pc->k2) != 0);
+                continue;
             case FilterOp::LdIndHJeq:
-                FILTER_LOAD_JUMP(2, ULONGLONG{X} + pc->k, A == pc->k2);
+                if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A == pc->k2);
+                continue;
             case FilterOp::LdIndHJgt:
-                FILTER_LOAD_JUMP(2, ULONGLONG{X} + pc->k, A > pc->k2);
+                if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A > pc->k2);
+                continue;
             case FilterOp::LdIndHJge:
-                FILTER_LOAD_JUMP(2, ULONGLONG{X} + pc->k, A >= pc->k2);
+                if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A >= pc->k2);
+                continue;
             case FilterOp::LdIndHJset:
-                FILTER_LOAD_JUMP(2, ULONGLONG{X} + pc->k, (A & pc->k2) != 0);
+                if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, (A & pc->k2) != 0);
+                continue;
             case FilterOp::LdIndBJeq:
-                FILTER_LOAD_JUMP(1, ULONGLONG{X} + pc->k, A == pc->k2);
+                if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A == pc->k2);
+                continue;
             case FilterOp::LdIndBJgt:
-                FILTER_LOAD_JUMP(1, ULONGLONG{X} + pc->k, A > pc->k2);
+                if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A > pc->k2);
+                continue;
             case FilterOp::LdIndBJge:
-                FILTER_LOAD_JUMP(1, ULONGLONG{X} + pc->k, A >= pc->k2);
+                if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, A >= pc->k2);
+                continue;
             case FilterOp::LdIndBJset:
-                FILTER_LOAD_JUMP(1, ULONGLONG{X} + pc->k, (A & pc->k2) != 0);
+                if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
+                    return 0;
+                }
+                pc = Branch(code, pc, (A & pc->k2) != 0);
+                continue;
         }
         ++pc;
     }
