@@ -68,6 +68,10 @@ IoProcess* CurrentIoProcess() {
     return currentProcess;
 }
 
+ULONG CurrentIoProcessId() {
+    return currentProcess != nullptr ? currentProcess->ProcessId() : 0;
+}
+
 IoManager::IoManager(Kernel& kernel) : kernel(kernel) {}
 
 IoManager::~IoManager() {
@@ -240,8 +244,9 @@ NTSTATUS IoManager::DeleteSymbolicLink(PUNICODE_STRING link) {
 
 // ---- processes and files -------------------------------------------------------------------
 
-std::shared_ptr<IoProcess> IoManager::AttachProcess(std::shared_ptr<UserMemory> memory) {
-    return std::make_shared<IoProcess>(*this, std::move(memory));
+std::shared_ptr<IoProcess> IoManager::AttachProcess(std::shared_ptr<UserMemory> memory,
+                                                    ULONG processId) {
+    return std::make_shared<IoProcess>(*this, std::move(memory), processId);
 }
 
 FileInternals* IoManager::FindOpenFileLocked(IoProcess& process, PFILE_OBJECT file) {

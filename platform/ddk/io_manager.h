@@ -41,7 +41,9 @@ class IoManager {
     NTSTATUS UnloadDriver(PDRIVER_OBJECT driverObject);
     void UnloadAllDrivers();
 
-    std::shared_ptr<IoProcess> AttachProcess(std::shared_ptr<UserMemory> memory);
+    // `processId` names the process to whoever asks on whose behalf a request runs; 0: unknown.
+    std::shared_ptr<IoProcess> AttachProcess(std::shared_ptr<UserMemory> memory,
+                                             ULONG processId = 0);
     // As if the process had cancelled its requests and closed every file it has open. Its
     // requests that stay pending still report to their completion when they end.
     void ExitProcess(IoProcess& process);
@@ -124,3 +126,5 @@ class IoManager {
 
 // The process whose request the calling thread is serving, or null.
 IoProcess* CurrentIoProcess();
+// That process's id, or 0 when the thread serves no process or its id is not known.
+ULONG CurrentIoProcessId();

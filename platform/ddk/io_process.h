@@ -24,17 +24,21 @@ class IoManager;
 
 class IoProcess : public std::enable_shared_from_this<IoProcess> {
   public:
-    IoProcess(IoManager& manager, std::shared_ptr<UserMemory> memory)
-        : manager(manager), memory(std::move(memory)) {}
+    IoProcess(IoManager& manager, std::shared_ptr<UserMemory> memory, ULONG processId = 0)
+        : manager(manager), memory(std::move(memory)), processId(processId) {}
     IoProcess(const IoProcess&) = delete;
     IoProcess& operator=(const IoProcess&) = delete;
 
     UserMemory& Memory() { return *memory; }
     const std::shared_ptr<UserMemory>& SharedMemory() const { return memory; }
+    // The process id the transport gave (0: not known), so that what a driver does on the
+    // process's behalf (an adapter's request trace) can name it.
+    ULONG ProcessId() const { return processId; }
 
   private:
     friend class IoManager;
     IoManager& manager;
     std::shared_ptr<UserMemory> memory;
+    const ULONG processId;
     bool exited = false;  // guarded by the I/O manager's lock
 };
