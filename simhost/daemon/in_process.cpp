@@ -96,6 +96,8 @@ class InProcessLink final : public simclient::Link {
         // it through OnClosed like any other broken connection.
         session.End();
         delivery->End("simhost closed the connection: " + violation, true);
+        // By the time the caller hears of the failure, the connection knows it is broken.
+        delivery->Join();
         return false;
     }
 

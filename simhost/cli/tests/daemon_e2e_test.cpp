@@ -285,7 +285,10 @@ TEST_F(DaemonTest, AClientKilledWithSigkillLeavesNothingBehind) {
         return counts.openFiles == 1 && counts.pending == 0;
     })) << counts.openFiles
         << " files, " << counts.pending << " pending";
-    EXPECT_NE(Log().find("process " + std::to_string(client) + " disconnected"), std::string::npos);
+    EXPECT_TRUE(Eventually([&] {
+        return Log().find("process " + std::to_string(client) + " disconnected") !=
+               std::string::npos;
+    }));
 }
 
 // A process that speaks the protocol by hand.

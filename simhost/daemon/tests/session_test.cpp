@@ -296,9 +296,6 @@ TEST_F(SessionTest, AViolationClosesOnlyThatConnection) {
     std::uint32_t file = 0;
     ASSERT_EQ(hostile->Open(simtest::kDeviceName, &file), STATUS_SUCCESS);
     EXPECT_EQ(hostile->Cancel(file + 77), STATUS_PIPE_BROKEN);
-    for (int i = 0; i < 1000 && !hostile->Broken(); ++i) {
-        std::this_thread::yield();
-    }
     EXPECT_TRUE(hostile->Broken());
     EXPECT_EQ(hostile->Ping(), STATUS_PIPE_BROKEN);
     EXPECT_EQ(observer->Ping(), STATUS_SUCCESS);
