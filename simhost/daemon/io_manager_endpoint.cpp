@@ -78,13 +78,14 @@ std::u16string DeviceOpenName(std::u16string_view name) {
     return std::u16string(name);
 }
 
-std::shared_ptr<KernelProcess> IoManagerEndpoint::AttachProcess(
-    std::shared_ptr<UserMemory> memory) {
+std::shared_ptr<KernelProcess> IoManagerEndpoint::AttachProcess(std::shared_ptr<UserMemory> memory,
+                                                                ULONG pid) {
     if (!memory) {
         memory = std::make_shared<NoMemory>();
     }
     KernelScope scope(kernel);
-    return std::make_shared<IoManagerProcess>(kernel, kernel.Io().AttachProcess(std::move(memory)));
+    return std::make_shared<IoManagerProcess>(kernel,
+                                              kernel.Io().AttachProcess(std::move(memory), pid));
 }
 
 }  // namespace simhost

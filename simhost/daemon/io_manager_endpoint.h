@@ -9,7 +9,8 @@ namespace simhost {
 class IoManagerEndpoint final : public KernelEndpoint {
   public:
     explicit IoManagerEndpoint(Kernel& kernel) : kernel(kernel) {}
-    std::shared_ptr<KernelProcess> AttachProcess(std::shared_ptr<UserMemory> memory) override;
+    std::shared_ptr<KernelProcess> AttachProcess(std::shared_ptr<UserMemory> memory,
+                                                 ULONG pid) override;
 
   private:
     Kernel& kernel;

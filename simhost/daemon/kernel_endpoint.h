@@ -34,8 +34,10 @@ class KernelEndpoint {
   public:
     virtual ~KernelEndpoint() = default;
     // A process whose user addresses are `memory` (null: a process without a window, such as
-    // `simhost stop`, whose requests can carry no buffer).
-    virtual std::shared_ptr<KernelProcess> AttachProcess(std::shared_ptr<UserMemory> memory) = 0;
+    // `simhost stop`, whose requests can carry no buffer). `pid` names it to the drivers' side
+    // (the request trace); 0 when it has none, as in-process test connections may.
+    virtual std::shared_ptr<KernelProcess> AttachProcess(std::shared_ptr<UserMemory> memory,
+                                                         ULONG pid) = 0;
 };
 
 }  // namespace simhost

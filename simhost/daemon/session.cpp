@@ -44,7 +44,7 @@ Session::Session(KernelEndpoint& kernel, std::shared_ptr<UserMemory> memory,
                  SessionLimits limits)
     : kernel(kernel),
       memory(std::move(memory)),
-      process(kernel.AttachProcess(this->memory)),
+      process(kernel.AttachProcess(this->memory, static_cast<ULONG>(pid))),
       shared(std::make_shared<Shared>()),
       pid(pid),
       onStop(std::move(onStop)),

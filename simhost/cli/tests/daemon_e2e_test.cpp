@@ -277,6 +277,7 @@ TEST_F(DaemonTest, AClientKilledWithSigkillLeavesNothingBehind) {
     SimTestCounts counts = Counts(*connection, file);
     EXPECT_EQ(counts.openFiles, 2u);
     EXPECT_EQ(counts.pending, 1u);
+    EXPECT_EQ(counts.callerPid, static_cast<ULONG>(::getpid())) << "the peer's checked pid";
 
     ::kill(client, SIGKILL);
     ::waitpid(client, nullptr, 0);

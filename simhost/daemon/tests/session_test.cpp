@@ -47,10 +47,12 @@ class RecordingSink final : public FrameSink {
 
 class SessionTest : public ::testing::Test {
   protected:
+    static constexpr pid_t kObserverPid = 4711;
+
     void SetUp() override {
         ASSERT_EQ(simtest::LoadSimTestDriver(kernel), STATUS_SUCCESS);
         observerWindow = iowindow::IoWindow::Create(1 << 20);
-        observer = ConnectInProcess(endpoint, observerWindow);
+        observer = ConnectInProcess(endpoint, observerWindow, kObserverPid);
         ASSERT_EQ(observer->Open(simtest::kDeviceName, &observerFile), STATUS_SUCCESS);
     }
     void TearDown() override { observer.reset(); }
@@ -288,6 +290,7 @@ TEST_F(SessionTest, AProcessThatGoesAwayLeavesNothingOpen) {
     }
     EXPECT_EQ(Counts().openFiles, 1u);
     EXPECT_EQ(Counts().pending, 0u);
+    EXPECT_EQ(Counts().callerPid, static_cast<ULONG>(kObserverPid)) << "drivers see who asks";
 }
 
 TEST_F(SessionTest, AViolationClosesOnlyThatConnection) {

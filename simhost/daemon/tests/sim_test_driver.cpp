@@ -140,7 +140,8 @@ NTSTATUS DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
             KIRQL irql;
             KeAcquireSpinLock(&state.lock, &irql);
             const SimTestCounts counts{static_cast<ULONG>(state.openFiles),
-                                       static_cast<ULONG>(state.pendingCount)};
+                                       static_cast<ULONG>(state.pendingCount),
+                                       CurrentIoProcessId()};
             KeReleaseSpinLock(&state.lock, irql);
             std::memcpy(buffer, &counts, sizeof(counts));
             return Finish(irp, STATUS_SUCCESS, sizeof(counts));

@@ -27,6 +27,7 @@ inline constexpr ULONG IOCTL_SIMTEST_COUNT =
 struct SimTestCounts {
     ULONG openFiles;  // created and not yet closed
     ULONG pending;    // requests pending in the driver
+    ULONG callerPid;  // the process this request came from, as the I/O manager names it
 };
 
 // Reads fill the buffer with kReadByte; writes take every byte.
