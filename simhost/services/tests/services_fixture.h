@@ -1,0 +1,96 @@
+// What the services' tests share: a registry file of their own, scenarios written as scenario
+// files, and fakes of what the services act on that record every call.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "registry/registry.h"
+#include "scenario.h"
+#include "service_hooks.h"
+
+class FakeAdapters : public AdapterControl {
+  public:
+    DWORD Disable(const std::string& deviceName) override {
+        return Record("disable " + deviceName, disableResult);
+    }
+    DWORD Enable(const std::string& deviceName) override {
+        return Record("enable " + deviceName, ERROR_SUCCESS);
+    }
+    DWORD SetSsid(const std::string& deviceName, const std::string& ssid) override {
+        return Record("ssid " + deviceName + " " + ssid, ERROR_SUCCESS);
+    }
+    std::vector<std::string> Calls() {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        calls_.clear();
+    }
+
+    DWORD disableResult = ERROR_SUCCESS;
+
+  private:
+    DWORD Record(std::string call, DWORD result) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+        return result;
+    }
+    std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+class FakeDrivers : public DriverLoader {
+  public:
+    DWORD LoadDriver(const std::string& serviceName, const std::string& imagePath) override {
+        loads.push_back(serviceName + " " + imagePath);
+        return loadResult;
+    }
+    DWORD UnloadDriver(const std::string& serviceName) override {
+        unloads.push_back(serviceName);
+        return unloadResult;
+    }
+
+    std::vector<std::string> loads;
+    std::vector<std::string> unloads;
+    DWORD loadResult = ERROR_SUCCESS;
+    DWORD unloadResult = ERROR_SUCCESS;
+};
+
+// Records the interfaces a listener hears of, as "+name" and "-name".
+class RecordingListener : public NetworkInterfaceListener {
+  public:
+    void OnInterfaceArrived(const NetworkInterface& networkInterface) override {
+        events.push_back("+" + networkInterface.deviceName);
+    }
+    void OnInterfaceRemoved(const std::string& deviceName) override {
+        events.push_back("-" + deviceName);
+    }
+    std::vector<std::string> events;
+};
+
+class ServicesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/services_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ASSERT_EQ(RegistrySetDatabasePath((dir_ / "registry.db").c_str()), ERROR_SUCCESS);
+        ASSERT_EQ(RegistrySetAdministrator(TRUE), ERROR_SUCCESS);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    static Scenario Parse(const std::string& text) {
+        ParsedScenario parsed = ParseScenario(text);
+        EXPECT_TRUE(parsed) << parsed.error;
+        return parsed ? *parsed.scenario : Scenario{};
+    }
+
+    std::filesystem::path dir_;
+};
