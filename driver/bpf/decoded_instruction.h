@@ -1,8 +1,10 @@
 // The form a filter program runs in once decoded: one dense operation number per instruction
-// (so the interpreter's switch is a single jump table), jump targets as absolute indexes, and
-// the checks that do not depend on the frame already done. Private to driver/bpf.
+// (so the interpreter's switch is a single jump table), jump targets as byte offsets from the
+// program's start, and the checks that do not depend on the frame already done. Private to
+// driver/bpf.
 #pragma once
 
+#include "bpf/filter_instruction.h"
 #include "win32/types.h"
 
 enum class FilterOp : USHORT {
@@ -83,10 +85,17 @@ enum class FilterOp : USHORT {
 
 struct DecodedInstruction {
     FilterOp op;
-    USHORT jt;  // absolute index: Ja's target, or the target when the condition holds
-    USHORT jf;  // absolute index when it does not
+    USHORT jt;  // byte offset of Ja's target, or of the target when the condition holds
+    USHORT jf;  // byte offset of the target when it does not
     USHORT unused;
     ULONG k;
     ULONG k2;  // the jump constant of a fused load and jump
 };
 static_assert(sizeof(DecodedInstruction) == 16);
+// Byte offsets spare the interpreter a multiplication per jump; the last instruction of the
+// longest program still has one that fits 16 bits.
+static_assert((FILTER_PROGRAM_MAX_INSTRUCTIONS - 1) * sizeof(DecodedInstruction) <= 0xFFFF);
+
+inline USHORT TargetOffset(ULONGLONG index) {
+    return static_cast<USHORT>(index * sizeof(DecodedInstruction));
+}

@@ -2,6 +2,7 @@
 // every frame and every open instance with a program, under the binding's open lock, so it is
 // a plain loop over a switch: no allocation, no check that decoding already made, and loads
 // that read straight from one buffer when their bytes lie wholly in it (nearly always).
+#include <cstdint>
 #include <cstring>
 
 #include "bpf/decoded_instruction.h"
@@ -15,12 +16,10 @@ namespace {
 struct SplitFrame {
     const UCHAR* header;
     ULONGLONG headerLength;
-    const UCHAR* lookahead;
-    ULONGLONG lookaheadLength;
-
-    UCHAR ByteAt(ULONGLONG i) const {
-        return i < headerLength ? header[i] : lookahead[i - headerLength];
-    }
+    // The look-ahead's address less the header length, as an integer: a frame offset at or past
+    // the header added to it gives the byte's address in the look-ahead at once.
+    std::uintptr_t lookaheadBase;
+    ULONGLONG totalLength;
 };
 
 template <unsigned Size>
@@ -39,18 +38,22 @@ ULONG BigEndian(const UCHAR* p) {
 }
 
 // A load whose bytes span both buffers, or lie partly or wholly past their end: the value, or
-// LOAD_FAILED. Out of line, and given no pointer into the caller, so the registers of the
-// interpreter's loop stay in registers.
+// LOAD_FAILED. Out of line, cold and given its arguments in registers, so the hot loop keeps
+// its own.
 constexpr ULONGLONG LOAD_FAILED = ~0ull;
 
 template <unsigned Size>
-[[gnu::noinline]] ULONGLONG LoadSlow(const SplitFrame& frame, ULONGLONG offset) {
-    if (offset + Size > frame.headerLength + frame.lookaheadLength) {
+[[gnu::noinline, gnu::cold]] ULONGLONG LoadSlow(const UCHAR* header, ULONGLONG headerLength,
+                                                std::uintptr_t lookaheadBase, ULONGLONG totalLength,
+                                                ULONGLONG offset) {
+    if (offset + Size > totalLength) {
         return LOAD_FAILED;
     }
     ULONG v = 0;
-    for (unsigned i = 0; i < Size; ++i) {
-        v = (v << 8) | frame.ByteAt(offset + i);
+    for (ULONGLONG i = offset; i < offset + Size; ++i) {
+        const UCHAR byte =
+            i < headerLength ? header[i] : *reinterpret_cast<const UCHAR*>(lookaheadBase + i);
+        v = (v << 8) | byte;
     }
     return v;
 }
@@ -58,24 +61,31 @@ template <unsigned Size>
 // Loads Size bytes at `offset` in network order; false when any of them is past the frame.
 template <unsigned Size>
 [[gnu::always_inline]] inline bool Load(const SplitFrame& frame, ULONGLONG offset, ULONG* value) {
-    if (offset + Size <= frame.headerLength) {
+    const ULONGLONG end = offset + Size;
+    if (end <= frame.headerLength) {
         *value = BigEndian<Size>(frame.header + offset);
         return true;
     }
-    const ULONGLONG inLookahead = offset - frame.headerLength;  // wraps when offset < H
-    if (offset >= frame.headerLength && inLookahead + Size <= frame.lookaheadLength) {
-        *value = BigEndian<Size>(frame.lookahead + inLookahead);
+    if (offset >= frame.headerLength && end <= frame.totalLength) {
+        *value = BigEndian<Size>(reinterpret_cast<const UCHAR*>(frame.lookaheadBase + offset));
         return true;
     }
-    const ULONGLONG slow = LoadSlow<Size>(frame, offset);
+    const ULONGLONG slow = LoadSlow<Size>(frame.header, frame.headerLength, frame.lookaheadBase,
+                                          frame.totalLength, offset);
     *value = static_cast<ULONG>(slow);
     return slow != LOAD_FAILED;
+}
+
+// The target of a jump: its byte offset from the program's start.
+inline const DecodedInstruction* At(const DecodedInstruction* code, USHORT offset) {
+    return reinterpret_cast<const DecodedInstruction*>(reinterpret_cast<const BYTE*>(code) +
+                                                       offset);
 }
 
 // The target of a conditional jump.
 inline const DecodedInstruction* Branch(const DecodedInstruction* code,
                                         const DecodedInstruction* pc, bool condition) {
-    return code + (condition ? pc->jt : pc->jf);
+    return At(code, condition ? pc->jt : pc->jf);
 }
 
 }  // namespace
@@ -85,7 +95,9 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
     if (count_ == 0) {
         return 0xFFFFFFFF;
     }
-    const SplitFrame frame{header, headerLength, lookahead, lookaheadLength};
+    const SplitFrame frame{header, headerLength,
+                           reinterpret_cast<std::uintptr_t>(lookahead) - headerLength,
+                           ULONGLONG{headerLength} + lookaheadLength};
     const DecodedInstruction* const code = code_.get();
     const DecodedInstruction* pc = code;
     ULONG A = 0;
@@ -217,7 +229,7 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
                 A = 0u - A;
                 break;
             case FilterOp::Ja:
-                pc = code + pc->jt;
+                pc = At(code, pc->jt);
                 continue;
             case FilterOp::JeqK:
                 pc = Branch(code, pc, A == pc->k);
@@ -393,6 +405,9 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
                 }
                 pc = Branch(code, pc, (A & pc->k2) != 0);
                 continue;
+            default:
+                // Decoding makes no other operation; saying so spares the switch a range check.
+                __builtin_unreachable();
         }
         ++pc;
     }

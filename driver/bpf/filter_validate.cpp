@@ -141,7 +141,7 @@ bool DecodeOne(const FilterInstruction& in, ULONG index, ULONG count, DecodedIns
             if (next + in.k >= count) {
                 return false;
             }
-            out->jt = static_cast<USHORT>(next + in.k);
+            out->jt = TargetOffset(next + in.k);
             return true;
         case FilterOp::DivK:
             if (in.k == 0) {
@@ -161,8 +161,8 @@ bool DecodeOne(const FilterInstruction& in, ULONG index, ULONG count, DecodedIns
                 if (next + in.jt >= count || next + in.jf >= count) {
                     return false;
                 }
-                out->jt = static_cast<USHORT>(next + in.jt);
-                out->jf = static_cast<USHORT>(next + in.jf);
+                out->jt = TargetOffset(next + in.jt);
+                out->jf = TargetOffset(next + in.jf);
             }
             return true;
     }

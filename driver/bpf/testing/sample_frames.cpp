@@ -22,13 +22,28 @@ void Put32(Bytes* b, std::uint32_t v) {
     Put16(b, v >> 16);
     Put16(b, v & 0xffff);
 }
+// Appends byte by byte: g++ 12 at -O3 warns falsely about bounds on vector range inserts.
+void Append(Bytes* b, const UCHAR* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        b->push_back(bytes[i]);
+    }
+}
 void Append(Bytes* b, std::initializer_list<UCHAR> bytes) {
-    b->insert(b->end(), bytes);
+    Append(b, bytes.begin(), bytes.size());
+}
+void Append(Bytes* b, const Bytes& bytes) {
+    Append(b, bytes.data(), bytes.size());
+}
+void Fill(Bytes* b, std::size_t n, UCHAR value) {
+    for (std::size_t i = 0; i < n; ++i) {
+        b->push_back(value);
+    }
 }
 
 Bytes Ethernet(const UCHAR* dst, const UCHAR* src, unsigned type) {
-    Bytes b(dst, dst + 6);
-    b.insert(b.end(), src, src + 6);
+    Bytes b;
+    Append(&b, dst, 6);
+    Append(&b, src, 6);
     Put16(&b, type);
     return b;
 }
@@ -51,7 +66,7 @@ void AppendIp4(Bytes* b, const Ip4& ip, std::size_t payloadLength) {
     Put16(b, 0);  // checksum: no filter reads it
     Put32(b, 0xc0a80001);
     Put32(b, 0xc0a80002);
-    b->insert(b->end(), 4 * ip.optionWords, 0x01);  // no-operation options
+    Fill(b, 4 * ip.optionWords, 0x01);  // no-operation options
 }
 
 void AppendIp6(Bytes* b, unsigned nextHeader, std::size_t payloadLength) {
@@ -77,7 +92,7 @@ Bytes Tcp(unsigned sport, unsigned dport, unsigned flags, std::size_t payload) {
     t.push_back(static_cast<UCHAR>(flags));
     Put16(&t, 65535);
     Put32(&t, 0);
-    t.insert(t.end(), payload, 0xab);
+    Fill(&t, payload, 0xab);
     return t;
 }
 
@@ -87,38 +102,39 @@ Bytes Udp(unsigned sport, unsigned dport, std::size_t payload) {
     Put16(&u, dport);
     Put16(&u, static_cast<unsigned>(8 + payload));
     Put16(&u, 0);
-    u.insert(u.end(), payload, 0xcd);
+    Fill(&u, payload, 0xcd);
     return u;
 }
 
 Bytes IcmpEcho(std::size_t payload) {
-    Bytes i = {8, 0, 0, 0, 0, 1, 0, 1};
-    i.insert(i.end(), payload, 0x5a);
+    Bytes i;
+    Append(&i, {8, 0, 0, 0, 0, 1, 0, 1});
+    Fill(&i, payload, 0x5a);
     return i;
 }
 
 Bytes Ip4Frame(const UCHAR* dst, const UCHAR* src, const Ip4& ip, const Bytes& payload) {
     Bytes b = Ethernet(dst, src, 0x0800);
     AppendIp4(&b, ip, payload.size());
-    b.insert(b.end(), payload.begin(), payload.end());
+    Append(&b, payload);
     return b;
 }
 
 Bytes Ip6Frame(const UCHAR* dst, const UCHAR* src, unsigned nextHeader, const Bytes& payload) {
     Bytes b = Ethernet(dst, src, 0x86dd);
     AppendIp6(&b, nextHeader, payload.size());
-    b.insert(b.end(), payload.begin(), payload.end());
+    Append(&b, payload);
     return b;
 }
 
 Bytes ArpRequest() {
     Bytes b = Ethernet(BROADCAST, HOST_A, 0x0806);
     Append(&b, {0x00, 0x01, 0x08, 0x00, 6, 4, 0x00, 0x01});
-    b.insert(b.end(), HOST_A, HOST_A + 6);
+    Append(&b, HOST_A, 6);
     Put32(&b, 0xc0a80001);
-    b.insert(b.end(), 6, 0);
+    Fill(&b, 6, 0);
     Put32(&b, 0xc0a80002);
-    b.insert(b.end(), 18, 0);  // padding to the 60-byte minimum
+    Fill(&b, 18, 0);  // padding to the 60-byte minimum
     return b;
 }
 
@@ -128,14 +144,14 @@ Bytes VlanTcp(unsigned dport) {
     Put16(&b, 0x0800);
     Bytes tcp = Tcp(40000, dport, TCP_SYN, 0);
     AppendIp4(&b, Ip4{}, tcp.size());
-    b.insert(b.end(), tcp.begin(), tcp.end());
+    Append(&b, tcp);
     return b;
 }
 
 Bytes Llc() {
     Bytes b = Ethernet(HOST_B, HOST_A, 38);  // an 802.3 length, not a type
     Append(&b, {0x42, 0x42, 0x03});
-    b.insert(b.end(), 35, 0);
+    Fill(&b, 35, 0);
     return b;
 }
 
