@@ -51,7 +51,10 @@ TEST_F(Ferrox5Test, ReceivesRaceWithCancelsClosesAndRemoval) {
         ASSERT_TRUE(read->done.Wait());
         EXPECT_EQ(read->done.calls, 1);
         const NTSTATUS status = read->done.status;
-        EXPECT_TRUE(status == STATUS_SUCCESS || status == STATUS_CANCELLED) << std::hex << status;
+        // A transfer the leaving adapter still had fails with its NDIS status.
+        EXPECT_TRUE(status == STATUS_SUCCESS || status == STATUS_CANCELLED ||
+                    status == NDIS_STATUS_ADAPTER_REMOVED)
+            << std::hex << status;
     }
 }
 
