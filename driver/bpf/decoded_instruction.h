@@ -1,6 +1,6 @@
 // The form a filter program runs in once decoded: one dense operation number per instruction
-// (so the interpreter's switch is a single jump table), jump targets as byte offsets from the
-// program's start, and the checks that do not depend on the frame already done. Private to
+// (so the interpreter's switch is a single jump table), jump targets as byte distances from the
+// jumping instruction, and the checks that do not depend on the frame already done. Private to
 // driver/bpf.
 #pragma once
 
@@ -85,17 +85,18 @@ enum class FilterOp : USHORT {
 
 struct DecodedInstruction {
     FilterOp op;
-    USHORT jt;  // byte offset of Ja's target, or of the target when the condition holds
-    USHORT jf;  // byte offset of the target when it does not
+    USHORT jt;  // bytes forward to Ja's target, or to the target when the condition holds
+    USHORT jf;  // bytes forward to the target when it does not
     USHORT unused;
     ULONG k;
     ULONG k2;  // the jump constant of a fused load and jump
 };
 static_assert(sizeof(DecodedInstruction) == 16);
-// Byte offsets spare the interpreter a multiplication per jump; the last instruction of the
-// longest program still has one that fits 16 bits.
+// Byte distances spare the interpreter a multiplication per jump and a register for the
+// program's start; the longest jump of the longest program still fits 16 bits.
 static_assert((FILTER_PROGRAM_MAX_INSTRUCTIONS - 1) * sizeof(DecodedInstruction) <= 0xFFFF);
 
-inline USHORT TargetOffset(ULONGLONG index) {
-    return static_cast<USHORT>(index * sizeof(DecodedInstruction));
+// The distance of a forward jump from instruction `from` to instruction `to`.
+inline USHORT JumpDistance(ULONGLONG from, ULONGLONG to) {
+    return static_cast<USHORT>((to - from) * sizeof(DecodedInstruction));
 }

@@ -76,16 +76,15 @@ template <unsigned Size>
     return slow != LOAD_FAILED;
 }
 
-// The target of a jump: its byte offset from the program's start.
-inline const DecodedInstruction* At(const DecodedInstruction* code, USHORT offset) {
-    return reinterpret_cast<const DecodedInstruction*>(reinterpret_cast<const BYTE*>(code) +
-                                                       offset);
+// The instruction `distance` bytes after pc.
+inline const DecodedInstruction* Forward(const DecodedInstruction* pc, USHORT distance) {
+    return reinterpret_cast<const DecodedInstruction*>(reinterpret_cast<const BYTE*>(pc) +
+                                                       distance);
 }
 
 // The target of a conditional jump.
-inline const DecodedInstruction* Branch(const DecodedInstruction* code,
-                                        const DecodedInstruction* pc, bool condition) {
-    return At(code, condition ? pc->jt : pc->jf);
+inline const DecodedInstruction* Branch(const DecodedInstruction* pc, bool condition) {
+    return Forward(pc, condition ? pc->jt : pc->jf);
 }
 
 }  // namespace
@@ -98,8 +97,7 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
     const SplitFrame frame{header, headerLength,
                            reinterpret_cast<std::uintptr_t>(lookahead) - headerLength,
                            ULONGLONG{headerLength} + lookaheadLength};
-    const DecodedInstruction* const code = code_.get();
-    const DecodedInstruction* pc = code;
+    const DecodedInstruction* pc = code_.get();
     ULONG A = 0;
     ULONG X = 0;
     ULONG memory[FILTER_MEMORY_WORDS];
@@ -229,31 +227,31 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
                 A = 0u - A;
                 break;
             case FilterOp::Ja:
-                pc = At(code, pc->jt);
+                pc = Forward(pc, pc->jt);
                 continue;
             case FilterOp::JeqK:
-                pc = Branch(code, pc, A == pc->k);
+                pc = Branch(pc, A == pc->k);
                 continue;
             case FilterOp::JgtK:
-                pc = Branch(code, pc, A > pc->k);
+                pc = Branch(pc, A > pc->k);
                 continue;
             case FilterOp::JgeK:
-                pc = Branch(code, pc, A >= pc->k);
+                pc = Branch(pc, A >= pc->k);
                 continue;
             case FilterOp::JsetK:
-                pc = Branch(code, pc, (A & pc->k) != 0);
+                pc = Branch(pc, (A & pc->k) != 0);
                 continue;
             case FilterOp::JeqX:
-                pc = Branch(code, pc, A == X);
+                pc = Branch(pc, A == X);
                 continue;
             case FilterOp::JgtX:
-                pc = Branch(code, pc, A > X);
+                pc = Branch(pc, A > X);
                 continue;
             case FilterOp::JgeX:
-                pc = Branch(code, pc, A >= X);
+                pc = Branch(pc, A >= X);
                 continue;
             case FilterOp::JsetX:
-                pc = Branch(code, pc, (A & X) != 0);
+                pc = Branch(pc, (A & X) != 0);
                 continue;
             case FilterOp::Tax:
                 X = A;
@@ -265,145 +263,145 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
                 if (!Load<4>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A == pc->k2);
+                pc = Branch(pc, A == pc->k2);
                 continue;
             case FilterOp::LdAbsWJgt:
                 if (!Load<4>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A > pc->k2);
+                pc = Branch(pc, A > pc->k2);
                 continue;
             case FilterOp::LdAbsWJge:
                 if (!Load<4>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A >= pc->k2);
+                pc = Branch(pc, A >= pc->k2);
                 continue;
             case FilterOp::LdAbsWJset:
                 if (!Load<4>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, (A & pc->k2) != 0);
+                pc = Branch(pc, (A & pc->k2) != 0);
                 continue;
             case FilterOp::LdAbsHJeq:
                 if (!Load<2>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A == pc->k2);
+                pc = Branch(pc, A == pc->k2);
                 continue;
             case FilterOp::LdAbsHJgt:
                 if (!Load<2>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A > pc->k2);
+                pc = Branch(pc, A > pc->k2);
                 continue;
             case FilterOp::LdAbsHJge:
                 if (!Load<2>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A >= pc->k2);
+                pc = Branch(pc, A >= pc->k2);
                 continue;
             case FilterOp::LdAbsHJset:
                 if (!Load<2>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, (A & pc->k2) != 0);
+                pc = Branch(pc, (A & pc->k2) != 0);
                 continue;
             case FilterOp::LdAbsBJeq:
                 if (!Load<1>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A == pc->k2);
+                pc = Branch(pc, A == pc->k2);
                 continue;
             case FilterOp::LdAbsBJgt:
                 if (!Load<1>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A > pc->k2);
+                pc = Branch(pc, A > pc->k2);
                 continue;
             case FilterOp::LdAbsBJge:
                 if (!Load<1>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A >= pc->k2);
+                pc = Branch(pc, A >= pc->k2);
                 continue;
             case FilterOp::LdAbsBJset:
                 if (!Load<1>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, (A & pc->k2) != 0);
+                pc = Branch(pc, (A & pc->k2) != 0);
                 continue;
             case FilterOp::LdIndWJeq:
                 if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A == pc->k2);
+                pc = Branch(pc, A == pc->k2);
                 continue;
             case FilterOp::LdIndWJgt:
                 if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A > pc->k2);
+                pc = Branch(pc, A > pc->k2);
                 continue;
             case FilterOp::LdIndWJge:
                 if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A >= pc->k2);
+                pc = Branch(pc, A >= pc->k2);
                 continue;
             case FilterOp::LdIndWJset:
                 if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, (A & pc->k2) != 0);
+                pc = Branch(pc, (A & pc->k2) != 0);
                 continue;
             case FilterOp::LdIndHJeq:
                 if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A == pc->k2);
+                pc = Branch(pc, A == pc->k2);
                 continue;
             case FilterOp::LdIndHJgt:
                 if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A > pc->k2);
+                pc = Branch(pc, A > pc->k2);
                 continue;
             case FilterOp::LdIndHJge:
                 if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A >= pc->k2);
+                pc = Branch(pc, A >= pc->k2);
                 continue;
             case FilterOp::LdIndHJset:
                 if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, (A & pc->k2) != 0);
+                pc = Branch(pc, (A & pc->k2) != 0);
                 continue;
             case FilterOp::LdIndBJeq:
                 if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A == pc->k2);
+                pc = Branch(pc, A == pc->k2);
                 continue;
             case FilterOp::LdIndBJgt:
                 if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A > pc->k2);
+                pc = Branch(pc, A > pc->k2);
                 continue;
             case FilterOp::LdIndBJge:
                 if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, A >= pc->k2);
+                pc = Branch(pc, A >= pc->k2);
                 continue;
             case FilterOp::LdIndBJset:
                 if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(code, pc, (A & pc->k2) != 0);
+                pc = Branch(pc, (A & pc->k2) != 0);
                 continue;
             default:
                 // Decoding makes no other operation; saying so spares the switch a range check.

@@ -141,7 +141,7 @@ bool DecodeOne(const FilterInstruction& in, ULONG index, ULONG count, DecodedIns
             if (next + in.k >= count) {
                 return false;
             }
-            out->jt = TargetOffset(next + in.k);
+            out->jt = JumpDistance(index, next + in.k);
             return true;
         case FilterOp::DivK:
             if (in.k == 0) {
@@ -161,8 +161,8 @@ bool DecodeOne(const FilterInstruction& in, ULONG index, ULONG count, DecodedIns
                 if (next + in.jt >= count || next + in.jf >= count) {
                     return false;
                 }
-                out->jt = TargetOffset(next + in.jt);
-                out->jf = TargetOffset(next + in.jf);
+                out->jt = JumpDistance(index, next + in.jt);
+                out->jf = JumpDistance(index, next + in.jf);
             }
             return true;
     }
@@ -217,8 +217,14 @@ void FuseLoadsWithJumps(DecodedInstruction* code, ULONG count) {
     for (ULONG i = 0; i + 1 < count; ++i) {
         std::optional<FilterOp> fused = FusedOperation(code[i].op, code[i + 1].op);
         if (fused) {
-            code[i] = DecodedInstruction{*fused, code[i + 1].jt, code[i + 1].jf,
-                                         0,      code[i].k,      code[i + 1].k};
+            // The jump's targets, measured from one instruction earlier.
+            const USHORT step = JumpDistance(i, i + 1);
+            code[i] = DecodedInstruction{*fused,
+                                         static_cast<USHORT>(code[i + 1].jt + step),
+                                         static_cast<USHORT>(code[i + 1].jf + step),
+                                         0,
+                                         code[i].k,
+                                         code[i + 1].k};
         }
     }
 }
