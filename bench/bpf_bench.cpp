@@ -1,8 +1,9 @@
 // The driver's filter interpreter against libpcap's bpf_filter, in one run, on the same
 // programs (compiled by libpcap from tcpdump expressions) and the same fixed mix of Ethernet
 // frames: ours sees each frame as the receive handler does, a 14-byte header buffer and the
-// rest in the look-ahead buffer; libpcap sees it joined. Each benchmark is repeated; the
-// summary compares the fastest repetition of each side, per frame.
+// rest in the look-ahead buffer; libpcap sees it joined. Each benchmark is repeated, the
+// repetitions of all of them interleaved; the summary compares the fastest repetition of each
+// side, per frame.
 #include <benchmark/benchmark.h>
 #include <pcap/pcap.h>
 
@@ -119,12 +120,18 @@ int main(int argc, char** argv) {
         for (auto [side, function] : {std::pair{"ours", &BM_Ours}, {"libpcap", &BM_Libpcap}}) {
             benchmark::RegisterBenchmark((std::string(side) + "/" + expression).c_str(), function,
                                          std::string(expression))
-                ->Repetitions(10)
+                ->Repetitions(20)
                 ->ComputeStatistics("min", Minimum)
                 ->ReportAggregatesOnly(true);
         }
     }
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the two sides interleaved in random order, so a burst of load on the
+    // machine falls on both alike rather than on one side's block of runs.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     MinimumCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-42s %12s %12s %7s\n", "fastest run, per frame", "ours ns", "libpcap ns",
