@@ -26,11 +26,12 @@ if(TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# Adds every listed folder that has a CMakeLists.txt; folders without code yet are skipped.
+# Adds every listed folder (a path from the top of the tree) that has a CMakeLists.txt; folders
+# without code yet are skipped.
 function(suite_add_folders)
   foreach(dir IN LISTS ARGN)
     if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+      add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
     endif()
   endforeach()
 endfunction()
