@@ -6,17 +6,13 @@
 #include <vector>
 
 #include "win32/types.h"
+#include "win32/utf.h"
 
 namespace registry {
 
-// UTF-16 to UTF-8. A lone surrogate is kept as its own three-byte sequence, so that every name
-// a W-call can pass comes back to it unchanged.
-std::string WideToUtf8(std::u16string_view text);
-// UTF-8 to UTF-16; bytes that form no character become U+FFFD.
-std::u16string Utf8ToWide(std::string_view text);
-
-// The form two names are compared in: ASCII letters upper-cased, everything else as it is.
-std::string FoldName(std::string_view name);
+using win32::FoldName;
+using win32::Utf8ToWide;
+using win32::WideToUtf8;
 
 // Splits a subkey path into its components. Runs of backslashes count as one and trailing ones
 // are ignored, as Win32 does; a leading backslash is refused (false).
