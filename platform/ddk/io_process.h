@@ -29,6 +29,7 @@ class IoProcess : public std::enable_shared_from_this<IoProcess> {
     IoProcess(const IoProcess&) = delete;
     IoProcess& operator=(const IoProcess&) = delete;
 
+    IoManager& Manager() { return manager; }
     UserMemory& Memory() { return *memory; }
     const std::shared_ptr<UserMemory>& SharedMemory() const { return memory; }
     // The process id the transport gave (0: not known), so that what a driver does on the
