@@ -81,13 +81,17 @@ enum class FilterOp : USHORT {
     LdIndBJgt,
     LdIndBJge,
     LdIndBJset,
+    // Two equality tests on A, the second where the first one fails (a chain of protocol
+    // numbers, say): k and k2 are the constants, jt and jt2 the targets when each holds, jf the
+    // target when neither does. The second test stays in place after it.
+    JeqKJeqK,
 };
 
 struct DecodedInstruction {
     FilterOp op;
-    USHORT jt;  // bytes forward to Ja's target, or to the target when the condition holds
-    USHORT jf;  // bytes forward to the target when it does not
-    USHORT unused;
+    USHORT jt;   // bytes forward to Ja's target, or to the target when the condition holds
+    USHORT jf;   // bytes forward to the target when it does not
+    USHORT jt2;  // JeqKJeqK: bytes forward to the target when the second test holds
     ULONG k;
     ULONG k2;  // the jump constant of a fused load and jump
 };

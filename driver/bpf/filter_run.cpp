@@ -403,6 +403,9 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
                 }
                 pc = Branch(pc, (A & pc->k2) != 0);
                 continue;
+            case FilterOp::JeqKJeqK:
+                pc = Forward(pc, A == pc->k ? pc->jt : A == pc->k2 ? pc->jt2 : pc->jf);
+                continue;
             default:
                 // Decoding makes no other operation; saying so spares the switch a range check.
                 __builtin_unreachable();

@@ -229,6 +229,21 @@ void FuseLoadsWithJumps(DecodedInstruction* code, ULONG count) {
     }
 }
 
+void FuseEqualityChains(DecodedInstruction* code, ULONG count) {
+    for (ULONG i = 0; i + 1 < count; ++i) {
+        const USHORT step = JumpDistance(i, i + 1);
+        if (code[i].op == FilterOp::JeqK && code[i + 1].op == FilterOp::JeqK &&
+            code[i].jf == step) {
+            code[i] = DecodedInstruction{FilterOp::JeqKJeqK,
+                                         code[i].jt,
+                                         static_cast<USHORT>(code[i + 1].jf + step),
+                                         static_cast<USHORT>(code[i + 1].jt + step),
+                                         code[i].k,
+                                         code[i + 1].k};
+        }
+    }
+}
+
 }  // namespace
 
 FilterProgram::FilterProgram() noexcept = default;
@@ -274,6 +289,7 @@ NTSTATUS ValidateFilterProgram(const void* bytes, ULONG length, FilterProgram* p
         usesMemory = usesMemory || UsesMemory(code[i].op);
     }
     FuseLoadsWithJumps(code.get(), count);
+    FuseEqualityChains(code.get(), count);
 
     program->code_ = std::move(code);
     program->count_ = count;

@@ -231,6 +231,27 @@ TEST(FilterRun, AJumpMayLandBetweenALoadAndItsTest) {
     EXPECT_EQ(RunOver(program), 200u);
 }
 
+// Two equality tests in a row, the second where the first fails, run as one step; a jump may
+// still land on the second alone.
+TEST(FilterRun, EqualityChainsRunTogetherOrFromTheSecondTest) {
+    auto chain = [](ULONG a, ULONG skipFirst) {
+        return Program{Stmt(BPF_LD | BPF_IMM, a),
+                       Jump(BPF_JMP | BPF_JA, skipFirst, 0, 0),
+                       Jump(BPF_JMP | BPF_JEQ | BPF_K, 1, 3, 0),
+                       Jump(BPF_JMP | BPF_JEQ | BPF_K, 5, 0, 1),
+                       Stmt(BPF_RET | BPF_K, 20),
+                       Stmt(BPF_RET | BPF_K, 30),
+                       Stmt(BPF_RET | BPF_K, 10)};
+    };
+    ExpectCases({
+        {"first holds", chain(1, 0), 10},
+        {"second holds", chain(5, 0), 20},
+        {"neither holds", chain(9, 0), 30},
+        {"from the second, first would hold", chain(1, 1), 30},
+        {"from the second, it holds", chain(5, 1), 20},
+    });
+}
+
 // The decoder runs a packet load and the conditional jump on a constant after it as one step:
 // every load, test and position, with constants around the loaded value, against the answer
 // worked out here from the frame whose byte i is i.
