@@ -1,0 +1,34 @@
+// Classic pcap capture files, for replaying frames into a simulated adapter: both byte orders,
+// microsecond and nanosecond timestamps, Ethernet link type only. The bytes come from outside,
+// so every length is checked against the file and against fixed bounds before it is used.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "win32/types.h"
+
+struct PcapRecord {
+    ULONGLONG timestampNs = 0;
+    ULONG originalLength = 0;  // the frame's length on the wire; more than data.size() when cut
+    std::vector<BYTE> data;    // the captured bytes
+};
+
+struct PcapReadResult {
+    std::vector<PcapRecord> records;
+    std::string error;  // empty on success
+
+    explicit operator bool() const { return error.empty(); }
+};
+
+// Files larger than this are refused before they are read.
+inline constexpr size_t kMaxPcapFileSize = 64u << 20;
+// No record may claim more than this, whatever the file's snapshot length says.
+inline constexpr ULONG kMaxPcapRecordLength = 262144;
+
+PcapReadResult ReadPcap(std::span<const BYTE> bytes);
+PcapReadResult ReadPcapFile(const std::string& path);
+
+// Writes a classic little-endian microsecond pcap file of Ethernet frames (for tests and tools).
+std::vector<BYTE> WritePcap(const std::vector<std::vector<BYTE>>& frames);

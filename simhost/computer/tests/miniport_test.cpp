@@ -1,0 +1,235 @@
+// The test protocol driver bound through NDIS to the real simulated adapters of a computer:
+// requests (immediate and pended) and the trace, association and media status, sends, generated
+// and injected receives with short look-aheads, and unplugging with work in flight.
+#include <fstream>
+
+#include "computer/pcap_reader.h"
+#include "computer_fixture.h"
+
+namespace {
+
+constexpr NDIS_OID kUnknownOid = 0x00FF0001;
+constexpr ULONG kDirectedMulticastBroadcast = 0x0B;
+
+class MiniportTest : public ComputerTest {};
+
+TEST_F(MiniportTest, RequestsReachTheAdapterAndTheTraceKeepsTheirOrder) {
+    Build(ScenarioFrom(OneAdapterJson()));
+    ASSERT_EQ(protocol->OpenBindings(), 1u);
+
+    std::vector<BYTE> address(6);
+    EXPECT_EQ(Query(OID_802_3_CURRENT_ADDRESS, address), NDIS_STATUS_SUCCESS);
+    EXPECT_EQ(address, std::vector<BYTE>(kAx10Mac.begin(), kAx10Mac.end()));
+    EXPECT_EQ(QueryUlong(OID_GEN_MAXIMUM_LOOKAHEAD), 256u);
+    EXPECT_EQ(Set(OID_802_11_SSID, SsidRecord("Lobby")), NDIS_STATUS_SUCCESS);
+    std::vector<BYTE> unknown(4);
+    EXPECT_EQ(Query(kUnknownOid, unknown), NDIS_STATUS_INVALID_OID);
+    std::vector<BYTE> tooShort(2);
+    EXPECT_EQ(Query(OID_GEN_MAXIMUM_LOOKAHEAD, tooShort), NDIS_STATUS_INVALID_LENGTH);
+    EXPECT_EQ(protocol->Counters().immediate, 5);
+
+    const TraceSnapshot trace = computer->TraceSnapshotOf();
+    ASSERT_EQ(trace.entries.size(), 5u);
+    struct Expected {
+        TraceRequestType type;
+        NDIS_OID oid;
+        NDIS_STATUS status;
+        ULONG dataLength;
+    };
+    const Expected expected[] = {
+        {TraceRequestType::Query, OID_802_3_CURRENT_ADDRESS, NDIS_STATUS_SUCCESS, 6},
+        {TraceRequestType::Query, OID_GEN_MAXIMUM_LOOKAHEAD, NDIS_STATUS_SUCCESS, 4},
+        {TraceRequestType::Set, OID_802_11_SSID, NDIS_STATUS_SUCCESS, 36},
+        {TraceRequestType::Query, kUnknownOid, NDIS_STATUS_INVALID_OID, 0},
+        {TraceRequestType::Query, OID_GEN_MAXIMUM_LOOKAHEAD, NDIS_STATUS_INVALID_LENGTH, 0},
+    };
+    for (size_t i = 0; i < trace.entries.size(); ++i) {
+        const TraceEntry& entry = trace.entries[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entry.type, expected[i].type);
+        EXPECT_EQ(entry.oid, expected[i].oid);
+        EXPECT_EQ(entry.status, expected[i].status);
+        EXPECT_EQ(entry.dataLength, expected[i].dataLength);
+        EXPECT_EQ(entry.adapter, kAx10Name);
+        EXPECT_FALSE(entry.pending);
+    }
+    EXPECT_EQ(trace.entries[0].data, address);
+    EXPECT_EQ(trace.entries[2].data, SsidRecord("Lobby"));
+
+    // The association completes on the simulated clock and NDIS hears of it.
+    EXPECT_FALSE(StatusOf().associated);
+    clock->Advance(500ms);
+    EXPECT_TRUE(StatusOf().associated);
+    EXPECT_EQ(StatusOf().ssid, "Lobby");
+    EXPECT_EQ(protocol->Statuses(), std::vector<NDIS_STATUS>{NDIS_STATUS_MEDIA_CONNECT});
+}
+
+TEST_F(MiniportTest, APendingAdapterCompletesFromItsThreadOnTheClock) {
+    ComputerOptions options;
+    options.pendDelay = 10ms;
+    // The open pends too: the bind completes from the adapter thread while the clock moves.
+    Scenario scenario = ScenarioFrom(OneAdapterJson(R"(, "pend": true)"));
+    scenario.adapters[0].plugged = false;
+    Build(scenario, options);
+    EXPECT_EQ(protocol->OpenBindings(), 0u);
+    ASSERT_TRUE(computer->Plug(kAx10Name));  // waits on NDIS's bind, at the same instant
+    ASSERT_EQ(protocol->OpenBindings(), 1u);
+
+    TestRequest request;
+    ASSERT_EQ(protocol->Issue(Binding(), request, NdisRequestQueryInformation,
+                              OID_802_3_CURRENT_ADDRESS, std::vector<BYTE>(6)),
+              NDIS_STATUS_PENDING);
+    TraceSnapshot trace = computer->TraceSnapshotOf();
+    ASSERT_EQ(trace.entries.size(), 1u);
+    EXPECT_TRUE(trace.entries[0].pending);
+    clock->Advance(5ms);
+    EXPECT_FALSE(request.completed);
+    clock->Advance(5ms);
+    ASSERT_TRUE(request.completed);
+    EXPECT_EQ(request.status, NDIS_STATUS_SUCCESS);
+    EXPECT_EQ(request.buffer, std::vector<BYTE>(kAx10Mac.begin(), kAx10Mac.end()));
+    trace = computer->TraceSnapshotOf();
+    EXPECT_FALSE(trace.entries[0].pending);
+    EXPECT_EQ(trace.entries[0].status, NDIS_STATUS_SUCCESS);
+    EXPECT_EQ(trace.entries[0].data, request.buffer);
+    EXPECT_EQ(protocol->Counters().pended, 1);
+    EXPECT_EQ(protocol->Counters().immediate, 0);
+}
+
+TEST_F(MiniportTest, ImmediateAndPendingAdaptersSideBySide) {
+    Build(ScenarioFrom(R"({"os": {"name": "xp"}, "adapters": [
+        {"model": "AX10", "mac": "00:0A:1B:00:00:01", "deviceName": "{00000000-0000-0000-0000-000000000001}"},
+        {"model": "AX20", "mac": "00:0A:1B:00:00:02", "deviceName": "{00000000-0000-0000-0000-000000000002}", "pend": true}]})"));
+    ASSERT_EQ(protocol->OpenBindings(), 2u);
+    for (const char* name :
+         {"{00000000-0000-0000-0000-000000000001}", "{00000000-0000-0000-0000-000000000002}"}) {
+        std::vector<BYTE> description(64);
+        EXPECT_EQ(Query(OID_GEN_VENDOR_DESCRIPTION, description, name), NDIS_STATUS_SUCCESS);
+    }
+    EXPECT_EQ(protocol->Counters().immediate, 1);
+    EXPECT_EQ(protocol->Counters().pended, 1);
+    // Each adapter's requests are traced under its own name.
+    TraceFilter filter;
+    filter.adapter = "00:0A:1B:00:00:02";
+    const TraceSnapshot second = computer->TraceSnapshotOf(filter);
+    ASSERT_EQ(second.entries.size(), 1u);
+    EXPECT_EQ(second.entries[0].adapter, "{00000000-0000-0000-0000-000000000002}");
+}
+
+TEST_F(MiniportTest, UnplugFailsWorkInFlightAndReplugBindsAgain) {
+    ComputerOptions options;
+    options.pendDelay = 10ms;
+    Build(ScenarioFrom(OneAdapterJson(R"(, "pend": true)")), options);
+    TestBinding* binding = Binding();
+    ASSERT_NE(binding, nullptr);
+    TestRequest requests[3];
+    for (TestRequest& request : requests) {
+        ASSERT_EQ(protocol->Issue(binding, request, NdisRequestQueryInformation, OID_GEN_XMIT_OK,
+                                  std::vector<BYTE>(4)),
+                  NDIS_STATUS_PENDING);
+    }
+    EXPECT_EQ(protocol->Send(binding, MakeFrame(64, kBroadcast, kAx10Mac, 1)), NDIS_STATUS_PENDING);
+
+    ASSERT_TRUE(computer->Unplug(kAx10Name));
+    for (const TestRequest& request : requests) {
+        EXPECT_TRUE(request.completed);
+        EXPECT_EQ(request.status, NDIS_STATUS_ADAPTER_REMOVED);
+    }
+    EXPECT_EQ(protocol->Counters().sendsFailed, 1);
+    EXPECT_EQ(protocol->OpenBindings(), 0u);
+    EXPECT_FALSE(StatusOf().plugged);
+    for (const TraceEntry& entry : computer->TraceSnapshotOf().entries) {
+        EXPECT_FALSE(entry.pending);
+        EXPECT_EQ(entry.status, NDIS_STATUS_ADAPTER_REMOVED);
+    }
+    // The thread had them queued: nothing of them is touched once the clock passes their time.
+    clock->Advance(50ms);
+    EXPECT_EQ(protocol->Counters().pended, 3);
+
+    EXPECT_FALSE(computer->Unplug(kAx10Name));
+    ASSERT_TRUE(computer->Plug(kAx10Name));
+    clock->RunUntilIdle();
+    ASSERT_EQ(protocol->OpenBindings(), 1u);
+    EXPECT_EQ(QueryUlong(OID_GEN_MAXIMUM_LOOKAHEAD), 256u);
+    EXPECT_FALSE(computer->Plug(kAx10Name));
+}
+
+TEST_F(MiniportTest, SendsCompleteFromTheThreadAndAreCounted) {
+    Build(ScenarioFrom(OneAdapterJson(R"(, "parameters": {"DesiredSSID": "Lobby"})")));
+    clock->Advance(1s);
+    ASSERT_TRUE(StatusOf().associated);
+    const ULONG before = QueryUlong(OID_GEN_XMIT_OK);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(protocol->Send(Binding(), MakeFrame(64 + i, kBroadcast, kAx10Mac, 3)),
+                  NDIS_STATUS_PENDING);
+    }
+    clock->RunUntilIdle();
+    EXPECT_EQ(protocol->Counters().sendsCompleted, 4);
+    EXPECT_EQ(QueryUlong(OID_GEN_XMIT_OK), before + 4);
+}
+
+TEST_F(MiniportTest, GeneratedFramesFlowOnlyWhileSomeBindingHasAFilter) {
+    Build(ScenarioFrom(OneAdapterJson(R"(, "parameters": {"DesiredSSID": "Lobby"})")));
+    clock->Advance(2s);
+    ASSERT_TRUE(StatusOf().associated);
+    EXPECT_TRUE(protocol->Received().empty());
+
+    ASSERT_EQ(Set(OID_GEN_CURRENT_PACKET_FILTER, Ulong(kDirectedMulticastBroadcast)),
+              NDIS_STATUS_SUCCESS);
+    clock->Advance(2s);
+    const auto frames = protocol->Received();
+    ASSERT_FALSE(frames.empty());
+    size_t longer = 0;
+    for (const auto& frame : frames) {
+        EXPECT_GE(frame.size(), 60u);
+        EXPECT_LE(frame.size(), 1514u);
+        longer += frame.size() > 14 + 256 ? 1 : 0;
+    }
+    // Frames beyond the 256-byte look-ahead came whole through NdisTransferData.
+    EXPECT_GT(longer, 0u);
+    EXPECT_EQ(static_cast<size_t>(protocol->Counters().transfers), longer);
+
+    ASSERT_EQ(Set(OID_GEN_CURRENT_PACKET_FILTER, Ulong(0)), NDIS_STATUS_SUCCESS);
+    const size_t seen = protocol->Received().size();
+    clock->Advance(2s);
+    EXPECT_EQ(protocol->Received().size(), seen);
+}
+
+TEST_F(MiniportTest, InjectedFramesArriveWholeAndInOrder) {
+    Build(ScenarioFrom(OneAdapterJson(R"(, "lookAhead": 100)")));
+    const std::vector<std::vector<BYTE>> frames{
+        MakeFrame(60, kAx10Mac, kBroadcast, 1), MakeFrame(114, kAx10Mac, kBroadcast, 2),
+        MakeFrame(115, kAx10Mac, kBroadcast, 3), MakeFrame(1514, kBroadcast, kBroadcast, 4)};
+    std::vector<std::vector<BYTE>> records = frames;
+    records.insert(records.begin() + 1, std::vector<BYTE>(10, 0xEE));  // no whole header
+    const std::string path = dir.path + "/frames.pcap";
+    const std::vector<BYTE> file = WritePcap(records);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+
+    const ControlResult result = computer->Inject("00-0a-1b-2c-3d-4e", path);
+    ASSERT_TRUE(result) << result.message;
+    EXPECT_EQ(result.message,
+              "injected 4 frames (1 records skipped: not whole frames of 14 to "
+              "1514 bytes)");
+    clock->RunUntilIdle();
+    EXPECT_EQ(protocol->Received(), frames);
+    // 60 and 114 bytes fit header + look-ahead; 115 and 1514 needed the transfer.
+    EXPECT_EQ(protocol->Counters().transfers, 2);
+}
+
+TEST_F(MiniportTest, ABadCaptureIsRefusedAndNothingArrives) {
+    Build(ScenarioFrom(OneAdapterJson()));
+    const std::string path = dir.path + "/bad.pcap";
+    std::ofstream(path, std::ios::binary) << "this is not a capture file at all";
+    const ControlResult result = computer->Inject(kAx10Name, path);
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.message.find("not a classic pcap file"), std::string::npos) << result.message;
+    EXPECT_FALSE(computer->Inject(kAx10Name, dir.path + "/missing.pcap"));
+    EXPECT_FALSE(computer->Inject("{NOT-AN-ADAPTER}", path));
+    clock->RunUntilIdle();
+    EXPECT_TRUE(protocol->Received().empty());
+}
+
+}  // namespace
