@@ -1,0 +1,365 @@
+// Combo boxes (drop list, drop-down with its edit, simple) and list boxes: strings with item
+// data and one selection. A drop list's window text is its selected string; a drop-down's is the
+// text of its edit, which choosing a string replaces.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "afx/controls/control_input.h"
+#include "afx/controls/control_model.h"
+#include "afx/controls/control_procedures.h"
+#include "win32/window_text.h"
+
+namespace afx::detail {
+namespace {
+
+bool IsDropList(HWND window) {
+    return (StyleOf(window) & 0x3) == CBS_DROPDOWNLIST;
+}
+
+// The string list messages shared by both controls. `sorted` inserts added strings in order.
+struct ListMessages {
+    UINT add, insert, remove, reset, count, getSelection, setSelection, getText, getTextLength,
+        getData, setData, findExact;
+    LRESULT error;
+};
+
+constexpr ListMessages kComboMessages{
+    CB_ADDSTRING,   CB_INSERTSTRING,    CB_DELETESTRING, CB_RESETCONTENT, CB_GETCOUNT,
+    CB_GETCURSEL,   CB_SETCURSEL,       CB_GETLBTEXT,    CB_GETLBTEXTLEN, CB_GETITEMDATA,
+    CB_SETITEMDATA, CB_FINDSTRINGEXACT, CB_ERR};
+constexpr ListMessages kListMessages{
+    LB_ADDSTRING,   LB_INSERTSTRING,    LB_DELETESTRING, LB_RESETCONTENT, LB_GETCOUNT,
+    LB_GETCURSEL,   LB_SETCURSEL,       LB_GETTEXT,      LB_GETTEXTLEN,   LB_GETITEMDATA,
+    LB_SETITEMDATA, LB_FINDSTRINGEXACT, LB_ERR};
+
+// Strings are compared without regard to ASCII letter case, as the controls' searches do.
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() &&
+           win32::FoldName(text.substr(0, prefix.size())) == win32::FoldName(prefix);
+}
+
+LRESULT Find(HWND window, WPARAM start, LPARAM lParam, bool exact) {
+    const char* wanted = reinterpret_cast<const char*>(lParam);
+    if (wanted == nullptr) {
+        return CB_ERR;
+    }
+    LRESULT found = CB_ERR;
+    WithControlModel(window, [&](ControlModel& model) {
+        const int count = static_cast<int>(model.items.size());
+        if (count == 0) {
+            return;
+        }
+        int first = static_cast<LONG_PTR>(start) < 0 || static_cast<int>(start) >= count
+                        ? 0
+                        : static_cast<int>(start) + 1;
+        for (int n = 0; n < count; ++n) {
+            const int i = (first + n) % count;
+            const std::string& text = model.items[static_cast<std::size_t>(i)].cells[0];
+            const bool match =
+                exact ? win32::FoldName(text) == win32::FoldName(wanted) : StartsWith(text, wanted);
+            if (match) {
+                found = i;
+                return;
+            }
+        }
+    });
+    return found;
+}
+
+// A combo box's text follows its selection (a drop list always, a drop-down when one is chosen).
+void ShowSelection(HWND window, bool isCombo) {
+    if (!isCombo) {
+        return;
+    }
+    std::string text;
+    bool chosen = false;
+    WithControlModel(window, [&](ControlModel& model) {
+        if (model.selection >= 0 && model.selection < static_cast<int>(model.items.size())) {
+            text = model.items[static_cast<std::size_t>(model.selection)].cells[0];
+            chosen = true;
+        }
+    });
+    if (chosen || IsDropList(window)) {
+        SetModelText(window, text);
+    }
+}
+
+std::optional<LRESULT> ListMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                   const ListMessages& m, bool isCombo, bool sorted) {
+    LRESULT result = m.error;
+    if (message == m.add || message == m.insert) {
+        const char* text = reinterpret_cast<const char*>(lParam);
+        WithControlModel(window, [&](ControlModel& model) {
+            ControlItem item;
+            item.cells.push_back(text != nullptr ? text : "");
+            std::size_t at = model.items.size();
+            if (message == m.insert && static_cast<LONG_PTR>(wParam) >= 0) {
+                if (wParam > model.items.size()) {
+                    return;
+                }
+                at = wParam;
+            } else if (message == m.add && sorted) {
+                at = 0;
+                while (at < model.items.size() && win32::FoldName(model.items[at].cells[0]) <=
+                                                      win32::FoldName(item.cells[0])) {
+                    ++at;
+                }
+            }
+            model.items.insert(model.items.begin() + static_cast<std::ptrdiff_t>(at), item);
+            if (model.selection >= static_cast<int>(at)) {
+                ++model.selection;
+            }
+            result = static_cast<LRESULT>(at);
+        });
+    } else if (message == m.remove) {
+        WithControlModel(window, [&](ControlModel& model) {
+            if (wParam >= model.items.size()) {
+                return;
+            }
+            model.items.erase(model.items.begin() + static_cast<std::ptrdiff_t>(wParam));
+            if (model.selection == static_cast<int>(wParam)) {
+                model.selection = -1;
+            } else if (model.selection > static_cast<int>(wParam)) {
+                --model.selection;
+            }
+            result = static_cast<LRESULT>(model.items.size());
+        });
+        ShowSelection(window, isCombo);
+    } else if (message == m.reset) {
+        WithControlModel(window, [&](ControlModel& model) {
+            model.items.clear();
+            model.selection = -1;
+        });
+        if (isCombo) {
+            SetModelText(window, "");
+        }
+        result = CB_OKAY;
+    } else if (message == m.count) {
+        WithControlModel(window, [&](ControlModel& model) {
+            result = static_cast<LRESULT>(model.items.size());
+        });
+    } else if (message == m.getSelection) {
+        WithControlModel(window, [&](ControlModel& model) { result = model.selection; });
+    } else if (message == m.setSelection) {
+        WithControlModel(window, [&](ControlModel& model) {
+            const auto index = static_cast<LONG_PTR>(wParam);
+            if (index >= 0 && static_cast<std::size_t>(index) < model.items.size()) {
+                model.selection = static_cast<int>(index);
+                result = index;
+            } else {
+                model.selection = -1;
+            }
+        });
+        ShowSelection(window, isCombo);
+        InvalidateRect(window, nullptr, FALSE);
+    } else if (message == m.getText || message == m.getTextLength) {
+        WithControlModel(window, [&](ControlModel& model) {
+            if (wParam >= model.items.size()) {
+                return;
+            }
+            const std::string& text = model.items[wParam].cells[0];
+            result = static_cast<LRESULT>(text.size());
+            if (message == m.getText && lParam != 0) {
+                std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
+            }
+        });
+    } else if (message == m.getData) {
+        WithControlModel(window, [&](ControlModel& model) {
+            if (wParam < model.items.size()) {
+                result = model.items[wParam].data;
+            }
+        });
+    } else if (message == m.setData) {
+        WithControlModel(window, [&](ControlModel& model) {
+            if (wParam < model.items.size()) {
+                model.items[wParam].data = lParam;
+                result = 0;
+            }
+        });
+    } else if (message == m.findExact) {
+        result = Find(window, wParam, lParam, true);
+    } else {
+        return std::nullopt;
+    }
+    return result;
+}
+
+// A person's choice of a string: the selection moves and the notifications follow.
+LRESULT Choose(HWND window, WPARAM index, bool isCombo) {
+    if (!TakesInput(window)) {
+        return FALSE;
+    }
+    bool valid = false;
+    WithControlModel(window, [&](ControlModel& model) {
+        valid = index < model.items.size();
+        if (valid) {
+            model.selection = static_cast<int>(index);
+            model.dropped = false;
+        }
+    });
+    if (!valid) {
+        return FALSE;
+    }
+    SetFocus(window);
+    ShowSelection(window, isCombo);
+    InvalidateRect(window, nullptr, FALSE);
+    if (isCombo) {
+        NotifyParentCommand(window, CBN_SELENDOK);
+        NotifyParentCommand(window, CBN_SELCHANGE);
+    } else if ((StyleOf(window) & LBS_NOTIFY) != 0) {
+        NotifyParentCommand(window, LBN_SELCHANGE);
+    }
+    return TRUE;
+}
+
+LRESULT Step(HWND window, int delta, bool isCombo) {
+    int next = -1;
+    WithControlModel(window, [&](ControlModel& model) {
+        const int count = static_cast<int>(model.items.size());
+        if (count > 0) {
+            next = std::clamp(model.selection < 0 ? 0 : model.selection + delta, 0, count - 1);
+        }
+    });
+    return next < 0 ? 0 : Choose(window, static_cast<WPARAM>(next), isCombo);
+}
+
+}  // namespace
+
+LRESULT ComboBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCCREATE:
+            RunCreationHook(window);
+            AddControlModel(window, ControlKind::ComboBox);
+            break;
+        case WM_NCDESTROY:
+            RemoveControlModel(window);
+            break;
+        case WM_SETTEXT:
+            if (IsDropList(window)) {
+                return CB_ERR;  // a drop list shows only its strings
+            }
+            break;
+        case CB_FINDSTRING:
+            return Find(window, wParam, lParam, false);
+        case CB_SELECTSTRING: {
+            const LRESULT found = Find(window, wParam, lParam, false);
+            if (found != CB_ERR) {
+                SendMessageA(window, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
+            }
+            return found;
+        }
+        case CB_LIMITTEXT:
+            WithControlModel(window, [&](ControlModel& model) {
+                model.limit = wParam == 0 ? 0x7FFFFFFE : static_cast<int>(wParam);
+            });
+            return TRUE;
+        case CB_SHOWDROPDOWN:
+            WithControlModel(window, [&](ControlModel& model) { model.dropped = wParam != 0; });
+            NotifyParentCommand(window, wParam != 0 ? CBN_DROPDOWN : CBN_CLOSEUP);
+            return TRUE;
+        case CB_GETDROPPEDSTATE: {
+            bool dropped = false;
+            WithControlModel(window, [&](ControlModel& model) { dropped = model.dropped; });
+            return dropped ? TRUE : FALSE;
+        }
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_KEYDOWN:
+            if (wParam == VK_DOWN || wParam == VK_UP) {
+                Step(window, wParam == VK_DOWN ? 1 : -1, true);
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            if (!IsDropList(window) && TakesInput(window)) {
+                std::string text = ModelText(window);
+                if (wParam == VK_BACK) {
+                    DropLastCharacter(text);
+                } else if (wParam >= 0x20) {
+                    text.push_back(static_cast<char>(wParam & 0xFF));
+                } else {
+                    return 0;
+                }
+                SetModelText(window, text);
+                NotifyParentCommand(window, CBN_EDITUPDATE);
+                NotifyParentCommand(window, CBN_EDITCHANGE);
+            }
+            return 0;
+        case WM_SETFOCUS:
+            NotifyParentCommand(window, CBN_SETFOCUS);
+            return 0;
+        case WM_KILLFOCUS:
+            NotifyParentCommand(window, CBN_KILLFOCUS);
+            return 0;
+        case AFXM_INPUT_SELECT:
+            return Choose(window, wParam, true);
+        case AFXM_INPUT_TEXT: {
+            if (IsDropList(window) || !TakesInput(window)) {
+                return FALSE;
+            }
+            SetFocus(window);
+            int limit = 0x7FFFFFFE;
+            WithControlModel(window, [&](ControlModel& model) {
+                limit = model.limit;
+                model.selection = -1;
+            });
+            const char* given = reinterpret_cast<const char*>(lParam);
+            SetModelText(window, FirstCharacters(given != nullptr ? given : "", limit));
+            NotifyParentCommand(window, CBN_EDITUPDATE);
+            NotifyParentCommand(window, CBN_EDITCHANGE);
+            return TRUE;
+        }
+        case AFXM_INPUT_FOCUS:
+            if (!TakesInput(window)) {
+                return FALSE;
+            }
+            SetFocus(window);
+            return GetFocus() == window ? TRUE : FALSE;
+        default:
+            if (auto result = ListMessage(window, message, wParam, lParam, kComboMessages, true,
+                                          (StyleOf(window) & CBS_SORT) != 0)) {
+                return *result;
+            }
+            break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT ListBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCCREATE:
+            RunCreationHook(window);
+            AddControlModel(window, ControlKind::ListBox);
+            break;
+        case WM_NCDESTROY:
+            RemoveControlModel(window);
+            break;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_KEYDOWN:
+            if (wParam == VK_DOWN || wParam == VK_UP) {
+                Step(window, wParam == VK_DOWN ? 1 : -1, false);
+                return 0;
+            }
+            break;
+        case AFXM_INPUT_SELECT:
+        case AFXM_INPUT_CLICK:
+            return Choose(window, wParam, false);
+        case AFXM_INPUT_FOCUS:
+            if (!TakesInput(window)) {
+                return FALSE;
+            }
+            SetFocus(window);
+            return GetFocus() == window ? TRUE : FALSE;
+        default:
+            if (auto result = ListMessage(window, message, wParam, lParam, kListMessages, false,
+                                          (StyleOf(window) & LBS_SORT) != 0)) {
+                return *result;
+            }
+            break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace afx::detail
