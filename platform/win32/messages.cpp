@@ -60,14 +60,21 @@ BOOL Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return TRUE;
     }
-    WindowLock windows = LockWindows();
-    Window* record = FindWindowRecord(window);
-    if (record == nullptr || record->state == WindowState::Gone) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
+    {
+        WindowLock windows = LockWindows();
+        Window* record = FindWindowRecord(window);
+        if (record != nullptr && record->state != WindowState::Gone) {
+            DispatcherLock lock = LockDispatcher();
+            return Enqueue(*record->queue, window, message, wParam, lParam,
+                           ERROR_INVALID_WINDOW_HANDLE);
+        }
+        if (record != nullptr) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
     }
-    DispatcherLock lock = LockDispatcher();
-    return Enqueue(*record->queue, window, message, wParam, lParam, ERROR_INVALID_WINDOW_HANDLE);
+    // Not one of ours: another process's window, if the desktop knows it.
+    return CurrentDesktop().PostToOtherProcess(window, message, wParam, lParam);
 }
 
 // Sends and waits (at most `timeout` of the clock) for the result. False when the window is
@@ -85,13 +92,14 @@ bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool unicode,
     }
     const std::shared_ptr<Window> target = ReferenceWindow(window);
     if (!target) {
-        return false;
+        // Not one of ours: another process's window, if the desktop knows it.
+        return CurrentDesktop().SendToOtherProcess(window, message, wParam, lParam, timeout,
+                                                   result);
     }
     if (target->threadId == CurrentThreadId()) {
         result = CallWindowProcedure(target, message, wParam, lParam, unicode);
         return true;
     }
-    const std::shared_ptr<MessageQueue> self = CurrentQueue();
     auto sent = std::make_shared<SentMessage>(window, message, wParam, lParam, unicode);
     {
         DispatcherLock lock = LockDispatcher();
@@ -102,29 +110,8 @@ bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool unicode,
         target->queue->incoming.push_back(sent);
         target->queue->Signal();
     }
-    const std::chrono::nanoseconds deadline =
-        timeout == kNoTimeout ? kNoTimeout : ClockNow() + timeout;
-    for (;;) {
-        // While it waits, the thread answers what others send it: two threads sending to each
-        // other both get their answers.
-        RunIncomingSends(*self);
-        std::chrono::nanoseconds remaining = kNoTimeout;
-        {
-            DispatcherLock lock = LockDispatcher();
-            if (sent->done) {
-                break;
-            }
-            if (deadline != kNoTimeout) {
-                remaining = std::max(deadline - ClockNow(), 0ns);
-                if (remaining == 0ns) {
-                    SetLastError(ERROR_TIMEOUT);
-                    return false;
-                }
-            }
-            self->waitFilter = QueueFilter{nullptr, 0, 0, QS_SENDMESSAGE};
-        }
-        Waitable* const objects[] = {sent.get(), self.get()};
-        WaitForObjects(objects, WaitType::Any, remaining);
+    if (!WaitAnsweringSends(*sent, timeout)) {
+        return false;
     }
     DispatcherLock lock = LockDispatcher();
     if (!sent->delivered) {
@@ -134,6 +121,37 @@ bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool unicode,
     result = sent->result;
     return true;
 }
+
+}  // namespace
+
+bool WaitAnsweringSends(Waitable& done, std::chrono::nanoseconds timeout) {
+    const std::shared_ptr<MessageQueue> self = CurrentQueue();
+    const std::chrono::nanoseconds deadline =
+        timeout == kNoTimeout ? kNoTimeout : ClockNow() + timeout;
+    for (;;) {
+        // While it waits, the thread answers what others send it: two threads sending to each
+        // other both get their answers.
+        RunIncomingSends(*self);
+        std::chrono::nanoseconds remaining = kNoTimeout;
+        {
+            DispatcherLock lock = LockDispatcher();
+            if (deadline != kNoTimeout) {
+                remaining = std::max(deadline - ClockNow(), 0ns);
+                if (remaining == 0ns) {
+                    SetLastError(ERROR_TIMEOUT);
+                    return false;
+                }
+            }
+            self->waitFilter = QueueFilter{nullptr, 0, 0, QS_SENDMESSAGE};
+        }
+        Waitable* const objects[] = {&done, self.get()};
+        if (WaitForObjects(objects, WaitType::Any, remaining) == WAIT_OBJECT_0) {
+            return true;
+        }
+    }
+}
+
+namespace {
 
 bool ValidFilterWindow(HWND window) {
     if (window == nullptr || window == kThreadMessagesOnly) {

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <utility>
 
+#include "win32/errors.h"
 #include "win32/message_ids.h"
+#include "win32/messages.h"
 #include "win32/window_text.h"
 
 namespace win32 {
@@ -48,6 +50,8 @@ class InProcessDesktop final : public Desktop {
         if (foreground == window) {
             foreground = nullptr;
         }
+        // Nobody is left to hear a click on its icons.
+        notifyArea.RemoveOwner(window);
     }
 
     HWND FindTopLevel(const std::optional<std::string>& className,
@@ -85,6 +89,38 @@ class InProcessDesktop final : public Desktop {
         return foreground;
     }
 
+    BOOL NotifyIcon(DWORD operation, const NotifyIconEntry& icon) override {
+        std::lock_guard lock(mutex);
+        if (!notifyArea.Apply(operation, icon)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    std::vector<NotifyIconEntry> NotifyIcons() override {
+        std::lock_guard lock(mutex);
+        return notifyArea.Icons();
+    }
+
+    BOOL ClickNotifyIcon(HWND owner, UINT id, UINT mouseMessage) override {
+        NotifyIconEntry icon;
+        {
+            std::lock_guard lock(mutex);
+            const NotifyIconEntry* found = notifyArea.Find(owner, id);
+            if (found == nullptr) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
+            }
+            icon = *found;
+        }
+        // Posted, not sent: the shell does not wait for a program that is busy.
+        if ((icon.flags & NIF_MESSAGE) != 0) {
+            PostMessageA(owner, icon.callbackMessage, id, static_cast<LPARAM>(mouseMessage));
+        }
+        return TRUE;
+    }
+
   private:
     std::vector<DesktopWindow>::iterator Find(HWND window) {
         return std::find_if(windows.begin(), windows.end(),
@@ -96,6 +132,7 @@ class InProcessDesktop final : public Desktop {
     UINT nextAtom = kFirstRegisteredMessage;
     std::vector<DesktopWindow> windows;
     HWND foreground = nullptr;
+    NotifyArea notifyArea;
 };
 
 std::mutex scopeMutex;
@@ -107,6 +144,18 @@ std::shared_ptr<Desktop>& Installed() {
 std::atomic<Desktop*> current{nullptr};
 
 }  // namespace
+
+BOOL Desktop::PostToOtherProcess(HWND, UINT, WPARAM, LPARAM) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+}
+
+bool Desktop::SendToOtherProcess(HWND, UINT, WPARAM, LPARAM, std::chrono::nanoseconds,
+                                 LRESULT& result) {
+    result = 0;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+}
 
 std::shared_ptr<Desktop> MakeInProcessDesktop() {
     return std::make_shared<InProcessDesktop>();

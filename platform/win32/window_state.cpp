@@ -712,6 +712,11 @@ HWND GetActiveWindow() {
 
 BOOL SetForegroundWindow(HWND window) {
     if (!IsWindow(window)) {
+        // Another process's window comes forward through the shared desktop, if it knows it.
+        if (window != nullptr && win32::CurrentDesktop().SetForeground(window)) {
+            win32::BumpWindowModelVersion();
+            return TRUE;
+        }
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }

@@ -1,0 +1,58 @@
+#include "win32/shell_notify.h"
+
+#include <string_view>
+
+#include "win32/errors.h"
+#include "win32/window.h"
+#include "win32/window_desktop.h"
+#include "win32/window_text.h"
+
+namespace {
+
+// The tip's characters up to its NUL, never past the part of the record the caller gave.
+template <class Record, class Char>
+std::basic_string_view<Char> TipOf(const Record& data) {
+    const std::size_t units = data.cbSize >= offsetof(Record, dwState)
+                                  ? 128
+                                  : (data.cbSize - offsetof(Record, szTip)) / sizeof(Char);
+    std::size_t length = 0;
+    while (length < units && data.szTip[length] != 0) {
+        ++length;
+    }
+    return {data.szTip, length};
+}
+
+template <class Record>
+BOOL Notify(DWORD message, const Record* data, DWORD firstFormSize, std::string tip) {
+    if (data == nullptr || data->cbSize < firstFormSize || data->hWnd == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    win32::NotifyIconEntry icon;
+    icon.owner = data->hWnd;
+    icon.id = data->uID;
+    icon.flags = data->uFlags & (NIF_MESSAGE | NIF_ICON | NIF_TIP);
+    icon.callbackMessage = data->uCallbackMessage;
+    icon.icon = data->hIcon;
+    icon.tip = std::move(tip);
+    icon.processId = GetCurrentProcessId();
+    return win32::CurrentDesktop().NotifyIcon(message, icon);
+}
+
+}  // namespace
+
+BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
+    std::string tip;
+    if (data != nullptr && data->cbSize >= NOTIFYICONDATAA_V1_SIZE && (data->uFlags & NIF_TIP)) {
+        tip = std::string(TipOf<NOTIFYICONDATAA, CHAR>(*data));
+    }
+    return Notify(message, data, NOTIFYICONDATAA_V1_SIZE, std::move(tip));
+}
+
+BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
+    std::string tip;
+    if (data != nullptr && data->cbSize >= NOTIFYICONDATAW_V1_SIZE && (data->uFlags & NIF_TIP)) {
+        tip = win32::WideToUtf8(TipOf<NOTIFYICONDATAW, WCHAR>(*data));
+    }
+    return Notify(message, data, NOTIFYICONDATAW_V1_SIZE, std::move(tip));
+}
