@@ -80,9 +80,11 @@ class Delivery final : public FrameSink {
 class InProcessLink final : public simclient::Link {
   public:
     InProcessLink(KernelEndpoint& kernel, std::shared_ptr<UserMemory> memory, pid_t pid,
-                  SessionLimits limits)
+                  SessionLimits limits, std::shared_ptr<DesktopService> desktop)
         : delivery(std::make_shared<Delivery>()),
-          session(kernel, std::move(memory), delivery, pid, {}, limits) {}
+          session(kernel, std::move(memory), delivery, pid, {}, limits) {
+        session.SetDesktop(std::move(desktop));
+    }
     ~InProcessLink() override { Close(); }
 
     void Start(simclient::LinkReceiver& receiver) override { delivery->Start(receiver); }
@@ -116,9 +118,11 @@ class InProcessLink final : public simclient::Link {
 
 std::shared_ptr<simclient::Connection> ConnectInProcess(KernelEndpoint& kernel,
                                                         std::shared_ptr<iowindow::IoWindow> window,
-                                                        pid_t pid, SessionLimits limits) {
+                                                        pid_t pid, SessionLimits limits,
+                                                        std::shared_ptr<DesktopService> desktop) {
     auto memory = std::make_shared<WindowMemory>(iowindow::IoWindowView(window));
-    auto link = std::make_unique<InProcessLink>(kernel, std::move(memory), pid, limits);
+    auto link =
+        std::make_unique<InProcessLink>(kernel, std::move(memory), pid, limits, std::move(desktop));
     return simclient::Connection::Create(std::move(link), std::move(window));
 }
 

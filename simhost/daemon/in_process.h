@@ -16,8 +16,9 @@ namespace simhost {
 
 // A connection of a simulated process with the window `window` (its own, as
 // IoWindow::Create makes one per simulated process) to `kernel`. `pid` names it in logs.
-std::shared_ptr<simclient::Connection> ConnectInProcess(KernelEndpoint& kernel,
-                                                        std::shared_ptr<iowindow::IoWindow> window,
-                                                        pid_t pid = 0, SessionLimits limits = {});
+// Simulated processes that share `desktop` see each other's windows.
+std::shared_ptr<simclient::Connection> ConnectInProcess(
+    KernelEndpoint& kernel, std::shared_ptr<iowindow::IoWindow> window, pid_t pid = 0,
+    SessionLimits limits = {}, std::shared_ptr<DesktopService> desktop = nullptr);
 
 }  // namespace simhost

@@ -116,7 +116,11 @@ std::optional<Accepted> Handshake(int socket, std::chrono::milliseconds timeout,
 Server::Server(KernelEndpoint& kernel, ServerOptions options)
     : kernel(kernel),
       options(std::move(options)),
-      stopEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      stopEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (!this->options.desktop) {
+        this->options.desktop = std::make_shared<DesktopService>();
+    }
+}
 
 Server::~Server() {
     RequestStop();
@@ -221,6 +225,7 @@ void Server::Serve(Connection& connection) {
     Log("process " + std::to_string(pid) + " connected");
     {
         Session session(kernel, accepted->memory, sink, pid, [this] { RequestStop(); });
+        session.SetDesktop(options.desktop);
         reason = "closed its connection";
         Frame frame;
         bool open = true;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "simhost/daemon/kernel_endpoint.h"
+#include "simhost/desktop/desktop_service.h"
 #include "simhost/transport/unix_socket.h"
 
 namespace simhost {
@@ -24,6 +25,8 @@ struct ServerOptions {
     std::function<void(const std::string&)> log;
     // How long a connection may take to say Hello before it is dropped.
     std::chrono::milliseconds helloTimeout{5000};
+    // The desktop the processes' windows share; the server makes one when none is given.
+    std::shared_ptr<DesktopService> desktop;
 };
 
 class Server {

@@ -1,8 +1,10 @@
 #include "simhost/daemon/session.h"
 
 #include <atomic>
+#include <utility>
 #include <variant>
 
+#include "simhost/daemon/session_desktop.h"
 #include "win32/ntstatus.h"
 
 namespace simhost {
@@ -57,6 +59,7 @@ Session::~Session() {
 }
 
 void Session::End() {
+    std::uint32_t tag = 0;
     {
         std::lock_guard lock(filesMutex);
         if (ended) {
@@ -64,8 +67,17 @@ void Session::End() {
         }
         ended = true;
         files.clear();
+        tag = std::exchange(desktopTag, 0);
+    }
+    if (tag != 0) {
+        // Its windows and icons vanish, and whoever waits on one of its windows is answered.
+        desktop->Detach(tag);
     }
     process->Exit();
+}
+
+std::shared_ptr<FrameSink> Session::SharedSink() const {
+    return shared->sink;
 }
 
 std::size_t Session::OpenFiles() const {
@@ -159,6 +171,8 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
                     onStop();
                 }
                 return true;
+            } else if constexpr (kIsDesktopRequest<T>) {
+                return OnDesktop(sequence, decoded.decoded->message, violation);
             } else if constexpr (std::is_same_v<T, Hello>) {
                 violation = "Hello after the connection was set up";
                 return false;

@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "simhost/daemon/kernel_endpoint.h"
+#include "simhost/desktop/desktop_service.h"
 #include "simhost/transport/codec.h"
 
 namespace simhost {
@@ -55,6 +56,10 @@ class Session {
     // kernel side as if it had closed it. Idempotent; the destructor calls it.
     void End();
 
+    // The computer's desktop this process's windows join (none: its desktop requests are
+    // answered ERROR_NOT_SUPPORTED). Set before the first frame.
+    void SetDesktop(std::shared_ptr<DesktopService> shared);
+
     pid_t Pid() const { return pid; }
     std::size_t OpenFiles() const;
 
@@ -68,6 +73,10 @@ class Session {
                  const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start);
     PFILE_OBJECT FindFile(std::uint32_t file, std::string& violation) const;
     bool InWindow(ULONG address, ULONG length) const;
+    // A request of the desktop's (session_desktop.h), in session_desktop.cpp.
+    std::shared_ptr<FrameSink> SharedSink() const;
+    bool OnDesktop(std::uint32_t sequence, const transport::Message& message,
+                   std::string& violation);
 
     KernelEndpoint& kernel;
     std::shared_ptr<UserMemory> memory;
@@ -80,6 +89,9 @@ class Session {
     mutable std::mutex filesMutex;
     std::unordered_map<std::uint32_t, PFILE_OBJECT> files;
     bool ended = false;
+
+    std::shared_ptr<DesktopService> desktop;
+    std::uint32_t desktopTag = 0;  // guarded by filesMutex; 0 until DesktopAttach
 };
 
 }  // namespace simhost

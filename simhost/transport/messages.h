@@ -35,4 +35,42 @@
     M(StatusAnswer, 11, Answer, None, F(I32, status))                                            \
     M(Close, 12, Request, None, F(U32, file))                                                    \
     M(Ping, 13, Request, StatusAnswer, )                                                         \
-    M(Stop, 14, Request, StatusAnswer, )
+    M(Stop, 14, Request, StatusAnswer, )                                                         \
+    /* The desktop (simhost/desktop): windows of every process, messages between them, the */    \
+    /* atom table, the notification area. A window is a u64 handle: the process's tag in */      \
+    /* the high half, its own handle in the low half. `error`: a Win32 error code, 0 done. */    \
+    M(DesktopAttach, 15, Request, DesktopAnswer, )                                               \
+    M(DesktopAnswer, 16, Answer, None, F(U32, error) F(U64, value))                              \
+    M(RegisterMessage, 17, Request, DesktopAnswer, F(Utf8, name))                                \
+    /* A top-level window of the asking process, by its own handle. */                           \
+    M(AddWindow, 18, Request, DesktopAnswer,                                                     \
+      F(U32, window) F(U32, thread) F(Utf8, className) F(Utf8, title))                           \
+    M(SetWindowTitle, 19, Request, DesktopAnswer, F(U32, window) F(Utf8, title))                 \
+    M(RemoveWindow, 20, Request, DesktopAnswer, F(U32, window))                                  \
+    M(FindWindow, 21, Request, DesktopAnswer,                                                    \
+      F(U8, byClass) F(Utf8, className) F(U8, byTitle) F(Utf8, title))                           \
+    /* Lists come in pages that fit a frame: entries from `first` on, `next` after them. */      \
+    M(ListWindows, 22, Request, ListAnswer, F(U32, first))                                       \
+    M(ListAnswer, 23, Answer, None, F(U32, total) F(U32, next) F(Utf8, entries))                 \
+    M(SetForeground, 24, Request, DesktopAnswer, F(U64, window))                                 \
+    M(GetForeground, 25, Request, DesktopAnswer, )                                               \
+    /* Answered once the window's thread has run it (value: its result), or cannot. */           \
+    M(SendWindowMessage, 26, Request, DesktopAnswer,                                             \
+      F(U64, window) F(U32, message) F(U64, wParam) F(U64, lParam))                              \
+    M(PostWindowMessage, 27, Request, DesktopAnswer,                                             \
+      F(U64, window) F(U32, message) F(U64, wParam) F(U64, lParam))                              \
+    /* To the window's process: run a sent message and reply with `call`; queue a post. */       \
+    M(DeliverSent, 28, Event, None,                                                              \
+      F(U32, call) F(U32, window) F(U32, message) F(U64, wParam) F(U64, lParam))                 \
+    M(DeliverPosted, 29, Event, None,                                                            \
+      F(U32, window) F(U32, message) F(U64, wParam) F(U64, lParam))                              \
+    M(SendReply, 30, Request, None, F(U32, call) F(U32, error) F(U64, result))                   \
+    /* Shell_NotifyIcon: NIM_ADD, NIM_MODIFY or NIM_DELETE of the icon (owner, id). */           \
+    M(NotifyIcon, 31, Request, DesktopAnswer,                                                    \
+      F(U32, operation) F(U64, owner) F(U32, id) F(U32, flags) F(U32, callbackMessage)           \
+          F(U64, icon) F(Utf8, tip))                                                             \
+    /* The control interface: the notification area, a click on an icon, power events. */        \
+    M(ListNotificationIcons, 32, Request, ListAnswer, F(U32, first))                             \
+    M(ClickNotificationIcon, 33, Request, DesktopAnswer,                                         \
+      F(U64, owner) F(U32, id) F(U32, mouseMessage))                                             \
+    M(PowerResume, 34, Request, DesktopAnswer, )
