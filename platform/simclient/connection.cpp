@@ -53,11 +53,6 @@ bool Place(iowindow::IoWindow& window, const void* p, ULONG length, bool copyIn,
     return true;
 }
 
-void WaitFor(win32::Waitable& object) {
-    win32::Waitable* objects[] = {&object};
-    win32::WaitForObjects(objects, win32::WaitType::Any, win32::kNoTimeout);
-}
-
 }  // namespace
 
 std::shared_ptr<Connection> Connection::Create(std::unique_ptr<Link> link,
@@ -71,6 +66,10 @@ Connection::Connection(std::unique_ptr<Link> link, std::shared_ptr<iowindow::IoW
     : link(std::move(link)), window(std::move(window)) {}
 
 Connection::~Connection() {
+    Close();
+}
+
+void Connection::Close() {
     link->Close();
     OnClosed("connection closed");
 }
@@ -85,35 +84,35 @@ std::size_t Connection::RequestsInFlight() const {
     return running.size();
 }
 
-template <class Request>
-std::optional<typename AnswerOf<Request>::Type> Connection::Ask(const Request& request) {
-    using Answer = typename AnswerOf<Request>::Type;
-    auto call = std::make_shared<Call>();
+std::uint32_t Connection::NextSequence() {
     std::uint32_t sequence;
     do {
         sequence = nextSequence.fetch_add(1, std::memory_order_relaxed);
     } while (sequence == 0);
+    return sequence;
+}
+
+std::shared_ptr<Connection::Call> Connection::BeginFrame(std::uint32_t sequence,
+                                                         const Frame& frame) {
+    auto call = std::make_shared<Call>();
     {
         std::lock_guard lock(mutex);
         if (broken.load()) {
-            return std::nullopt;
+            return nullptr;
         }
         calls.emplace(sequence, call);
     }
-    if (!link->Send(Encode(sequence, request))) {
+    if (!link->Send(frame)) {
         std::lock_guard lock(mutex);
         calls.erase(sequence);
-        return std::nullopt;
+        return nullptr;
     }
-    WaitFor(call->answered);
+    return call;
+}
+
+void Connection::SetEventHandler(std::function<void(const Message&)> handler) {
     std::lock_guard lock(mutex);
-    if (!call->answer) {
-        return std::nullopt;
-    }
-    if (const Answer* answer = std::get_if<Answer>(&*call->answer)) {
-        return *answer;
-    }
-    return std::nullopt;
+    eventHandler = std::move(handler);
 }
 
 NTSTATUS Connection::Open(std::u16string_view name, std::uint32_t* file) {
@@ -269,6 +268,17 @@ void Connection::OnFrame(std::span<const BYTE> frame) {
     }
     if (const auto* completed = std::get_if<IoCompleted>(&decoded.decoded->message)) {
         Complete(completed->io, completed->status, completed->information);
+        return;
+    }
+    if (decoded.decoded->sequence == 0) {
+        std::function<void(const Message&)> handler;
+        {
+            std::lock_guard lock(mutex);
+            handler = eventHandler;
+        }
+        if (handler) {
+            handler(decoded.decoded->message);
+        }
         return;
     }
     std::shared_ptr<Call> call;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "simclient/link.h"
 #include "win32/file_channel.h"
 #include "win32/sync.h"
+#include "win32/wait.h"
 
 namespace simclient {
 
@@ -45,6 +47,38 @@ class Connection final : public win32::DeviceChannel,
     NTSTATUS Ping();
     NTSTATUS Stop();
 
+    // A request on its way: `answered` is set when its answer is in `answer`, or when the
+    // link broke (no answer).
+    struct Call {
+        win32::EventObject answered{true, false};
+        std::optional<transport::Message> answer;
+    };
+    // Sends a request and waits for its answer (in a platform wait); nothing when the link
+    // broke or simhost answered with another message.
+    template <class Request>
+    std::optional<typename transport::AnswerOf<Request>::Type> Ask(const Request& request);
+    // Sends a request and returns at once, for callers that wait their own way (a thread that
+    // must answer sent messages while it waits). Null when the link is broken.
+    template <class Request>
+    std::shared_ptr<Call> Begin(const Request& request);
+    // The answer of an ended call, if it came and is of that type.
+    template <class Answer>
+    std::optional<Answer> AnswerOf(Call& call);
+    // A request without an answer; false when the link is broken.
+    template <class Request>
+    bool Tell(const Request& request) {
+        return !broken.load() && link->Send(transport::Encode(0, request));
+    }
+
+    // Unasked messages other than I/O completions (the desktop's deliveries) go to `handler`
+    // on the link's reader, one at a time and in order; it must not block. Set it before the
+    // request that makes simhost send them.
+    void SetEventHandler(std::function<void(const transport::Message&)> handler);
+
+    // Ends the connection as a process's exit would: simhost closes what it had open and
+    // forgets its windows; calls waiting here end as on a broken link.
+    void Close();
+
     bool Broken() const { return broken.load(); }
     std::string BrokenReason() const;
     // Requests answered pending and not yet completed; lets tests see nothing was left behind.
@@ -54,17 +88,13 @@ class Connection final : public win32::DeviceChannel,
     void OnClosed(const std::string& reason) override;
 
   private:
-    struct Call {
-        win32::EventObject answered{true, false};
-        std::optional<transport::Message> answer;
-    };
     struct Staging;
 
     Connection(std::unique_ptr<Link> link, std::shared_ptr<iowindow::IoWindow> window);
 
-    // Sends a request and waits for its answer; nothing when the link broke.
-    template <class Request>
-    std::optional<typename transport::AnswerOf<Request>::Type> Ask(const Request& request);
+    std::shared_ptr<Call> BeginFrame(std::uint32_t sequence, const transport::Frame& frame);
+    std::uint32_t NextSequence();
+
     // An I/O request: `build` fills in the buffers' user addresses and the io number.
     template <class Request>
     NTSTATUS StartIo(Request request, std::shared_ptr<Staging> staging,
@@ -84,7 +114,36 @@ class Connection final : public win32::DeviceChannel,
         std::shared_ptr<Staging> staging;
         win32::DeviceCompletion completion;
     };
-    std::unordered_map<std::uint32_t, Running> running;  // by io number
+    std::unordered_map<std::uint32_t, Running> running;           // by io number
+    std::function<void(const transport::Message&)> eventHandler;  // guarded by `mutex`
 };
+
+template <class Request>
+std::shared_ptr<Connection::Call> Connection::Begin(const Request& request) {
+    const std::uint32_t sequence = NextSequence();
+    return BeginFrame(sequence, transport::Encode(sequence, request));
+}
+
+template <class Answer>
+std::optional<Answer> Connection::AnswerOf(Call& call) {
+    std::lock_guard lock(mutex);
+    if (call.answer) {
+        if (const Answer* answer = std::get_if<Answer>(&*call.answer)) {
+            return *answer;
+        }
+    }
+    return std::nullopt;
+}
+
+template <class Request>
+std::optional<typename transport::AnswerOf<Request>::Type> Connection::Ask(const Request& request) {
+    std::shared_ptr<Call> call = Begin(request);
+    if (!call) {
+        return std::nullopt;
+    }
+    win32::Waitable* objects[] = {&call->answered};
+    win32::WaitForObjects(objects, win32::WaitType::Any, win32::kNoTimeout);
+    return AnswerOf<typename transport::AnswerOf<Request>::Type>(*call);
+}
 
 }  // namespace simclient
