@@ -130,11 +130,10 @@ ControlResult SimComputer::SetHardwareRadioOff(std::string_view name, bool off) 
     if (adapter == nullptr) {
         return NoSuchAdapter(name);
     }
-    if (!adapter->Model().SetHardwareRadioOff(Now(), off)) {
+    if (!adapter->SetHardwareRadioOff(off)) {
         return ControlResult::Failed("adapter " + Quoted(adapter->Config().deviceName) +
                                      " has no hardware radio switch");
     }
-    adapter->Wake();  // the link may have ended; the thread tells the protocols
     return ControlResult::Done(std::string("hardware radio switch ") + (off ? "off" : "on"));
 }
 

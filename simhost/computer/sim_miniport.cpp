@@ -39,7 +39,8 @@ SimMiniport::SimMiniport(Kernel& kernel, RadioWorld& world, RequestTrace& trace,
       trace(trace),
       model(world, std::move(config)),
       ndisName(NdisNameOf(model.Config().deviceName)),
-      pendDelay(pendDelay) {
+      pendDelay(pendDelay),
+      hardwareRadioOff(model.Config().hardwareRadioOff) {
     worldSubscription = world.Subscribe([this] { Wake(); });
     thread = CreateThread(nullptr, 0, &SimMiniport::ThreadMain, this, 0, nullptr);
 }
@@ -65,7 +66,11 @@ bool SimMiniport::Plug(const StoredParameters& stored) {
     if (plugged || thread == nullptr) {
         return false;
     }
-    model.Start(Now(), stored);
+    const SimTime now = Now();
+    model.Start(now, stored);
+    if (Config().hardwareRadioSwitch) {
+        model.SetHardwareRadioOff(now, hardwareRadioOff);
+    }
     KernelScope scope(kernel);
     if (!NdisSystem::Of(kernel).AddMiniport(shared_from_this())) {
         model.Stop();
@@ -110,6 +115,17 @@ bool SimMiniport::QueueFrames(std::vector<std::vector<BYTE>> frames) {
         }
     }
     Wake();
+    return true;
+}
+
+bool SimMiniport::SetHardwareRadioOff(bool off) {
+    std::lock_guard plugging(plugMutex);
+    if (!Config().hardwareRadioSwitch) {
+        return false;
+    }
+    hardwareRadioOff = off;
+    model.SetHardwareRadioOff(Now(), off);
+    Wake();  // the link may have ended; the thread tells the protocols
     return true;
 }
 

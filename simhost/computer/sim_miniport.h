@@ -49,6 +49,9 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
     // Frames (each with its 14-byte header) to indicate, in order, from the adapter thread.
     // False, and nothing queued, when unplugged or when the queue would exceed its bound.
     bool QueueFrames(std::vector<std::vector<BYTE>> frames);
+    // Moves the switch on the adapter's case; it stays where it is across unplugging and
+    // plugging, as a switch does. False when the adapter has none.
+    bool SetHardwareRadioOff(bool off);
     // Makes the thread look again (the radio world changed).
     void Wake();
     // Unplugs and ends the thread. Idempotent; the destructor does it too.
@@ -99,8 +102,9 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
     const SimTime pendDelay;
     int worldSubscription = 0;
 
-    std::mutex plugMutex;  // one plug or unplug at a time
-    bool plugged = false;  // guarded by plugMutex and mutex
+    std::mutex plugMutex;   // one plug or unplug at a time
+    bool plugged = false;   // guarded by plugMutex and mutex
+    bool hardwareRadioOff;  // the switch's position; guarded by plugMutex
 
     // Held by the thread while it completes and indicates, and by Halt, so that nothing the
     // thread was given is touched once the adapter has left.

@@ -110,6 +110,11 @@ TEST_F(ComputerControl, TheHardwareSwitchTakesTheRadioAway) {
     EXPECT_FALSE(StatusOf().radio);
     EXPECT_FALSE(StatusOf().associated);
     EXPECT_EQ(protocol->Statuses().back(), NDIS_STATUS_MEDIA_DISCONNECT);
+    // A switch stays where it was put while the adapter is out.
+    ASSERT_TRUE(computer->Unplug(kAx10Name));
+    ASSERT_TRUE(computer->Plug(kAx10Name));
+    clock->Advance(3s);
+    EXPECT_FALSE(StatusOf().radio);
     ASSERT_TRUE(computer->SetHardwareRadioOff(kAx10Name, false));
     clock->Advance(3s);
     EXPECT_TRUE(StatusOf().associated);
