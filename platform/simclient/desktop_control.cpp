@@ -2,6 +2,7 @@
 
 #include "win32/errors.h"
 #include "win32/file_status.h"
+#include "win32/window_desktop.h"
 
 namespace simclient {
 
@@ -43,7 +44,14 @@ DWORD ClickNotificationIcon(Connection& connection, std::uint64_t owner, std::ui
 }
 
 std::optional<std::uint32_t> PowerResume(Connection& connection) {
-    std::optional<transport::DesktopAnswer> answer = connection.Ask(transport::PowerResume{});
+    std::shared_ptr<Connection::Call> call = connection.Begin(transport::PowerResume{});
+    if (!call) {
+        return std::nullopt;
+    }
+    // The caller's own windows are among those the broadcast waits for.
+    win32::WaitAnsweringSends(call->answered, win32::kNoTimeout);
+    std::optional<transport::DesktopAnswer> answer =
+        connection.AnswerOf<transport::DesktopAnswer>(*call);
     if (!answer) {
         return std::nullopt;
     }

@@ -21,7 +21,8 @@ std::optional<std::vector<desktopwire::IconEntry>> ListNotificationIcons(Connect
 DWORD ClickNotificationIcon(Connection& connection, std::uint64_t owner, std::uint32_t id,
                             UINT mouseMessage);
 // WM_POWERBROADCAST(PBT_APMRESUMESUSPEND) to every top-level window; returns once all have
-// run it (or gone), with how many ran it. Nothing when the link broke.
+// run it (or gone), with how many ran it, answering what is sent to the calling thread
+// meanwhile (its own windows get the broadcast too). Nothing when the link broke.
 std::optional<std::uint32_t> PowerResume(Connection& connection);
 
 }  // namespace simclient
