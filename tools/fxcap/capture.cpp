@@ -165,9 +165,12 @@ int CaptureCommand(const Options& options, const std::vector<Instruction>& progr
             std::fflush(stdout);
         }
     }
-    reader.reset();
+    // Counted while the reads are still queued, so frames that come after the end are not
+    // taken for frames lost during the capture; then the flow is closed before the reads go.
     ULONG noReadAfter = noReadBefore;
     FxQueryDriverUlong(handle, OID_DRV_RCV_NO_READ, &noReadAfter);
+    FxSetPacketFilter(handle, 0);
+    reader.reset();
     if (!writer.Close() || writeFailed) {
         std::fprintf(stderr, "fxcap: %s: could not write every frame\n", options.writeFile.c_str());
         return kExitFailed;
