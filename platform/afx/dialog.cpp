@@ -95,6 +95,8 @@ void CDialog::EndDialog(int result) {
     modalResult = result;
     if (modal) {
         modalEnded = true;
+        // The loop may be inside GetMessage running a sent message; a posted one wakes it.
+        ::PostMessageA(m_hWnd, WM_NULL, 0, 0);
     } else if (m_hWnd != nullptr) {
         ShowWindow(SW_HIDE);
     }

@@ -78,6 +78,7 @@ LRESULT BoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             if (id != 0 && GetDlgItem(box, id) != nullptr) {
                 found->second.result = id;
+                PostMessageA(box, WM_NULL, 0, 0);  // wakes the loop inside GetMessage
             }
             return 0;
         }

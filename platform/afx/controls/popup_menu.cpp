@@ -17,6 +17,7 @@ LRESULT Choose(HWND window, WPARAM position) {
     std::vector<win32::MenuItemModel> items;
     if (static_cast<LONG_PTR>(position) < 0) {
         WithControlModel(window, [](ControlModel& model) { model.check = 1; });
+        PostMessageA(window, WM_NULL, 0, 0);
         return TRUE;
     }
     if (!win32::ReadMenu(menu, &items) || position >= items.size()) {
@@ -30,6 +31,7 @@ LRESULT Choose(HWND window, WPARAM position) {
         model.position = static_cast<int>(item.id);
         model.check = 1;
     });
+    PostMessageA(window, WM_NULL, 0, 0);  // wakes the loop inside GetMessage
     return TRUE;
 }
 
