@@ -84,7 +84,7 @@ CWnd* CWinThread::GetMainWnd() {
 
 BOOL CWinThread::PreTranslateMessage(MSG* message) {
     CWnd* main = GetMainWnd();
-    return AfxWalkPreTranslate(main != nullptr ? main->GetSafeHwnd() : nullptr, message);
+    return AfxWalkPreTranslate(main != nullptr ? AfxHwndOf(main) : nullptr, message);
 }
 
 BOOL CWinThread::OnIdle(LONG) {
@@ -310,7 +310,7 @@ void AfxSetResourceHandle(HINSTANCE module) {
 
 int AfxMessageBox(LPCTSTR text, UINT type, UINT) {
     CWnd* main = AfxGetMainWnd();
-    HWND owner = main != nullptr ? main->GetSafeHwnd() : nullptr;
+    HWND owner = main != nullptr ? AfxHwndOf(main) : nullptr;
     if (owner == nullptr || !IsWindowEnabled(owner)) {
         const HWND active = GetActiveWindow();
         owner = active != nullptr ? active : owner;

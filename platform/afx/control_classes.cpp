@@ -258,7 +258,7 @@ UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
     return static_cast<UINT>(::EnableMenuItem(m_hMenu, id, enable));
 }
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect) {
-    return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, owner->GetSafeHwnd(), rect);
+    return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, AfxHwndOf(owner), rect);
 }
 
 BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -395,7 +395,7 @@ BOOL CSpinButtonCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT i
 }
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
     return FromHandle(reinterpret_cast<HWND>(
-        SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy->GetSafeHwnd()))));
+        SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(AfxHwndOf(buddy)))));
 }
 CWnd* CSpinButtonCtrl::GetBuddy() const {
     return FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_GETBUDDY)));
@@ -403,12 +403,12 @@ CWnd* CSpinButtonCtrl::GetBuddy() const {
 
 BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
     return CreateEx(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "", WS_POPUP | style, 0, 0, 0, 0,
-                    parent->GetSafeHwnd(), nullptr);
+                    AfxHwndOf(parent), nullptr);
 }
 BOOL CToolTipCtrl::AddTool(CWnd* window, LPCTSTR text, LPCRECT rect, UINT_PTR id) {
     TOOLINFOA info{};
     info.cbSize = sizeof info;
-    info.hwnd = window->GetSafeHwnd();
+    info.hwnd = AfxHwndOf(window);
     info.uId = id;
     info.lpszText = const_cast<LPSTR>(text);
     if (rect != nullptr) {
@@ -424,7 +424,7 @@ BOOL CToolTipCtrl::AddTool(CWnd* window, UINT textId, LPCRECT rect, UINT_PTR id)
 void CToolTipCtrl::UpdateTipText(LPCTSTR text, CWnd* window, UINT_PTR id) {
     TOOLINFOA info{};
     info.cbSize = sizeof info;
-    info.hwnd = window->GetSafeHwnd();
+    info.hwnd = AfxHwndOf(window);
     info.uId = id;
     info.lpszText = const_cast<LPSTR>(text);
     SendMessage(TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&info));
@@ -437,14 +437,13 @@ void CToolTipCtrl::UpdateTipText(UINT textId, CWnd* window, UINT_PTR id) {
 void CToolTipCtrl::DelTool(CWnd* window, UINT_PTR id) {
     TOOLINFOA info{};
     info.cbSize = sizeof info;
-    info.hwnd = window->GetSafeHwnd();
+    info.hwnd = AfxHwndOf(window);
     info.uId = id;
     SendMessage(TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
-    return CWnd::CreateEx(0, STATUSCLASSNAMEA, "", style | WS_CHILD, 0, 0, 0, 20,
-                          parent->GetSafeHwnd(),
+    return CWnd::CreateEx(0, STATUSCLASSNAMEA, "", style | WS_CHILD, 0, 0, 0, 20, AfxHwndOf(parent),
                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
 }
 BOOL CStatusBar::CreateEx(CWnd* parent, DWORD, DWORD style, UINT id) {

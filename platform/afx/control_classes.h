@@ -185,7 +185,7 @@ class CMenu : public CObject {
     CMenu& operator=(const CMenu&) = delete;
     static CMenu* FromHandle(HMENU menu);
     operator HMENU() const { return m_hMenu; }
-    HMENU GetSafeHmenu() const { return this != nullptr ? m_hMenu : nullptr; }
+    HMENU GetSafeHmenu() const { return m_hMenu; }
     BOOL Attach(HMENU menu);
     HMENU Detach();
     BOOL CreateMenu();

@@ -12,7 +12,7 @@ CDataExchange::CDataExchange(CWnd* dialog, BOOL saveAndValidate)
     : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
 
 HWND CDataExchange::PrepareCtrl(int id) {
-    lastControl = ::GetDlgItem(m_pDlgWnd->GetSafeHwnd(), id);
+    lastControl = ::GetDlgItem(AfxHwndOf(m_pDlgWnd), id);
     lastUndo = nullptr;
     return lastControl;
 }

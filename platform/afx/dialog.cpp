@@ -48,13 +48,12 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     m_nIDTemplate = templateId;
     m_pParentWnd = parent;
     modal = false;
-    return CreateFromTemplate(templateId, parent != nullptr ? parent->GetSafeHwnd() : nullptr,
-                              false);
+    return CreateFromTemplate(templateId, parent != nullptr ? AfxHwndOf(parent) : nullptr, false);
 }
 
 INT_PTR CDialog::DoModal() {
     CWnd* owner = m_pParentWnd != nullptr ? m_pParentWnd : AfxGetMainWnd();
-    HWND ownerWindow = owner != nullptr ? owner->GetSafeHwnd() : nullptr;
+    HWND ownerWindow = owner != nullptr ? AfxHwndOf(owner) : nullptr;
     if (ownerWindow != nullptr) {
         ownerWindow = GetAncestor(ownerWindow, GA_ROOT);
     }
@@ -138,7 +137,7 @@ void CDialog::PrevDlgCtrl() const {
 }
 
 void CDialog::GotoDlgCtrl(CWnd* control) {
-    ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control->GetSafeHwnd()), 1);
+    ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(AfxHwndOf(control)), 1);
 }
 
 void CDialog::SetDefID(UINT id) {

@@ -281,7 +281,7 @@ BOOL CWnd::SubclassWindow(HWND window) {
 }
 
 BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
-    const HWND control = ::GetDlgItem(parent->GetSafeHwnd(), static_cast<int>(id));
+    const HWND control = ::GetDlgItem(AfxHwndOf(parent), static_cast<int>(id));
     return control != nullptr ? SubclassWindow(control) : FALSE;
 }
 
@@ -353,7 +353,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style,
                     const RECT& rect, CWnd* parent, UINT id, LPVOID param) {
     return CreateEx(exStyle, className, windowName, style, rect.left, rect.top,
-                    rect.right - rect.left, rect.bottom - rect.top, parent->GetSafeHwnd(),
+                    rect.right - rect.left, rect.bottom - rect.top, AfxHwndOf(parent),
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), param);
 }
 
@@ -580,7 +580,7 @@ CWnd* CWnd::GetParent() const {
     return FromHandle(::GetParent(m_hWnd));
 }
 CWnd* CWnd::SetParent(CWnd* parent) {
-    return FromHandle(::SetParent(m_hWnd, parent->GetSafeHwnd()));
+    return FromHandle(::SetParent(m_hWnd, AfxHwndOf(parent)));
 }
 CWnd* CWnd::GetOwner() const {
     return FromHandle(::GetWindow(m_hWnd, GW_OWNER));
@@ -645,10 +645,10 @@ CWnd* CWnd::GetWindow(UINT relation) const {
     return FromHandle(::GetWindow(m_hWnd, relation));
 }
 CWnd* CWnd::GetNextDlgTabItem(CWnd* control, BOOL previous) const {
-    return FromHandle(::GetNextDlgTabItem(m_hWnd, control->GetSafeHwnd(), previous));
+    return FromHandle(::GetNextDlgTabItem(m_hWnd, AfxHwndOf(control), previous));
 }
 BOOL CWnd::IsChild(const CWnd* window) const {
-    return ::IsChild(m_hWnd, window->GetSafeHwnd());
+    return ::IsChild(m_hWnd, AfxHwndOf(window));
 }
 DWORD CWnd::GetStyle() const {
     return static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_STYLE));

@@ -47,7 +47,7 @@ class CWnd : public CCmdTarget {
 
     HWND m_hWnd = nullptr;
     operator HWND() const { return m_hWnd; }
-    HWND GetSafeHwnd() const { return this != nullptr ? m_hWnd : nullptr; }
+    HWND GetSafeHwnd() const { return m_hWnd; }
 
     // The object attached to `window`, or a temporary one of the control's class that lives
     // until the thread is idle (as the class library has always handed them out).
@@ -197,6 +197,11 @@ class CWnd : public CCmdTarget {
     friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
     friend void AfxAttachPendingWindow(HWND);
 };
+
+// The window of an object that may be null.
+inline HWND AfxHwndOf(const CWnd* window) {
+    return window != nullptr ? window->m_hWnd : nullptr;
+}
 
 // The window procedure of every window with an attached CWnd.
 LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
