@@ -69,6 +69,17 @@
     M(NotifyIcon, 31, Request, DesktopAnswer,                                                    \
       F(U32, operation) F(U64, owner) F(U32, id) F(U32, flags) F(U32, callbackMessage)           \
           F(U64, icon) F(Utf8, tip))                                                             \
+    /* Automation (`simhost ui`, docs/automation.md): a request on a window, in JSON, carried */  \
+    /* to the window's process, which runs it on its side. A process that answers them says */   \
+    /* AutomationServe once it has joined the desktop. Its reply comes in parts of a frame */    \
+    /* each; the asker gets the first part and the whole length, and reads on from `offset`. */  \
+    M(AutomationServe, 40, Request, DesktopAnswer, )                                             \
+    M(Automate, 41, Request, AutomationAnswer, F(U64, window) F(Utf8, request))                  \
+    M(AutomationRead, 42, Request, AutomationAnswer, F(U32, result) F(U32, offset))              \
+    M(AutomationAnswer, 43, Answer, None,                                                        \
+      F(U32, error) F(U32, result) F(U32, total) F(Utf8, part))                                  \
+    M(DeliverAutomation, 44, Event, None, F(U32, call) F(U32, window) F(Utf8, request))          \
+    M(AutomationReply, 45, Request, None, F(U32, call) F(U32, error) F(U8, last) F(Utf8, part))  \
     /* The control interface: the notification area, a click on an icon, power events. */        \
     M(ListNotificationIcons, 32, Request, ListAnswer, F(U32, first))                             \
     M(ClickNotificationIcon, 33, Request, DesktopAnswer,                                         \
