@@ -8,6 +8,7 @@
 #include "ddk/ndis_system.h"
 #include "registry/registry.h"
 #include "scenario/scenario_values.h"
+#include "win32/clock.h"
 
 namespace {
 
@@ -138,6 +139,16 @@ NTSTATUS SimComputer::LoadDriver(std::u16string_view serviceName, PDRIVER_INITIA
                                  PDRIVER_OBJECT* driverObject) {
     KernelScope scope(*kernel);
     return kernel->Io().LoadDriver(serviceName, driverEntry, driverObject);
+}
+
+bool SimComputer::Advance(SimTime duration) {
+    std::shared_ptr<win32::ManualClock> clock = win32::CurrentManualClock();
+    return clock && clock->Advance(duration);
+}
+
+bool SimComputer::RunUntilIdle() {
+    std::shared_ptr<win32::ManualClock> clock = win32::CurrentManualClock();
+    return clock && clock->RunUntilIdle();
 }
 
 SimMiniport* SimComputer::FindAdapterConst(std::string_view name) const {

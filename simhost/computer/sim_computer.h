@@ -69,6 +69,12 @@ class SimComputer {
     RequestTrace& Trace() { return trace; }
     const std::string& RegistryPath() const { return registryPath; }
 
+    // Moves the manual clock the computer runs on (the current one), letting every adapter
+    // thread do what falls due; RunUntilIdle lets them finish what they have without moving it.
+    // False on the real clock, or when the clock's watchdog found a thread that never idles.
+    bool Advance(SimTime duration);
+    bool RunUntilIdle();
+
     // Loads a driver into this computer's kernel and calls its DriverEntry, as the service
     // manager does when the driver's service starts.
     NTSTATUS LoadDriver(std::u16string_view serviceName, PDRIVER_INITIALIZE driverEntry,

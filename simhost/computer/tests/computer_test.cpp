@@ -13,7 +13,7 @@ class ComputerControl : public ComputerTest {};
 TEST_F(ComputerControl, TheDefaultComputerJoinsTheOpenNetwork) {
     Build(DefaultScenario());
     ASSERT_EQ(protocol->OpenBindings(), 1u);
-    clock->Advance(1s);
+    ASSERT_TRUE(computer->Advance(1s));
     const AdapterReport adapter = StatusOf();
     EXPECT_TRUE(adapter.plugged);
     EXPECT_TRUE(adapter.radio);
