@@ -141,7 +141,9 @@ int CaptureCommand(const Options& options, const std::vector<Instruction>& progr
             continue;
         }
         if (outcome != ferrox::ReadOutcome::Frame) {
-            adapterGone = outcome == ferrox::ReadOutcome::Ended;
+            // Reads end, or cannot be queued again, only when the instance is gone with its
+            // adapter: Stop is never called here.
+            adapterGone = true;
             break;
         }
         const std::uint64_t sequence = frame.header.sequenceNumber;
