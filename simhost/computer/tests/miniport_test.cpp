@@ -233,3 +233,23 @@ TEST_F(MiniportTest, ABadCaptureIsRefusedAndNothingArrives) {
 }
 
 }  // namespace
+
+namespace {
+
+// The adapter thread does not poll: once the model has nothing due, it waits without a deadline,
+// so an idle computer costs nothing on the real clock.
+TEST_F(MiniportTest, AnIdleComputerWaitsWithoutDeadlines) {
+    Build(ScenarioFrom(OneAdapterJson(R"(, "parameters": {"DesiredSSID": "Lobby"})")));
+    clock->Advance(2s);
+    ASSERT_TRUE(StatusOf().associated);
+    EXPECT_EQ(clock->PendingTimeouts(), 0u);
+    // A listening binding makes the traffic generator tick, one slot at a time.
+    ASSERT_EQ(Set(OID_GEN_CURRENT_PACKET_FILTER, Ulong(0x0B)), NDIS_STATUS_SUCCESS);
+    clock->RunUntilIdle();
+    EXPECT_EQ(clock->PendingTimeouts(), 1u);
+    ASSERT_EQ(Set(OID_GEN_CURRENT_PACKET_FILTER, Ulong(0)), NDIS_STATUS_SUCCESS);
+    clock->Advance(200ms);
+    EXPECT_EQ(clock->PendingTimeouts(), 0u);
+}
+
+}  // namespace
