@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "simhost/daemon/session_automation.h"
 #include "simhost/daemon/session_desktop.h"
 #include "win32/ntstatus.h"
 
@@ -72,6 +73,7 @@ void Session::End() {
     if (tag != 0) {
         // Its windows and icons vanish, and whoever waits on one of its windows is answered.
         desktop->Detach(tag);
+        EndAutomation(desktop, tag);
     }
     process->Exit();
 }
@@ -171,6 +173,14 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
                     onStop();
                 }
                 return true;
+            } else if constexpr (kIsAutomationRequest<T>) {
+                std::uint32_t tag = 0;
+                {
+                    std::lock_guard lock(filesMutex);
+                    tag = desktopTag;
+                }
+                return HandleAutomationRequest({desktop, tag, shared->sink}, sequence,
+                                               decoded.decoded->message, violation);
             } else if constexpr (kIsDesktopRequest<T>) {
                 return OnDesktop(sequence, decoded.decoded->message, violation);
             } else if constexpr (std::is_same_v<T, Hello>) {

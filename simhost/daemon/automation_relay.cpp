@@ -1,0 +1,163 @@
+#include "simhost/daemon/automation_relay.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "win32/errors.h"
+
+namespace simhost {
+
+using transport::AutomationAnswer;
+
+std::shared_ptr<AutomationRelay> AutomationRelay::Of(
+    const std::shared_ptr<DesktopService>& desktop) {
+    // Keyed by the desktop's address: while a relay lives it holds its desktop, so no other
+    // desktop can have that address meanwhile.
+    static std::mutex mutex;
+    static auto* const relays = new std::map<const DesktopService*, std::weak_ptr<AutomationRelay>>;
+    std::lock_guard lock(mutex);
+    std::weak_ptr<AutomationRelay>& slot = (*relays)[desktop.get()];
+    std::shared_ptr<AutomationRelay> relay = slot.lock();
+    if (!relay) {
+        std::erase_if(*relays, [](const auto& entry) { return entry.second.expired(); });
+        relay = std::make_shared<AutomationRelay>(desktop);
+        (*relays)[desktop.get()] = relay;
+    }
+    return relay;
+}
+
+AutomationRelay::AutomationRelay(std::shared_ptr<DesktopService> desktop, AutomationLimits limits)
+    : desktop(std::move(desktop)), limits(limits) {}
+
+void AutomationRelay::Serve(std::uint32_t tag, std::shared_ptr<FrameSink> sink) {
+    std::lock_guard lock(mutex);
+    servers[tag] = std::move(sink);
+}
+
+void AutomationRelay::Leave(std::uint32_t tag) {
+    std::vector<Done> ended;
+    {
+        std::lock_guard lock(mutex);
+        servers.erase(tag);
+        for (auto call = calls.begin(); call != calls.end();) {
+            if (call->second.target == tag) {
+                ended.push_back(std::move(call->second.done));
+                call = calls.erase(call);
+            } else {
+                ++call;
+            }
+        }
+    }
+    for (Done& done : ended) {
+        done(AutomationAnswer{ERROR_INVALID_WINDOW_HANDLE, 0, 0, {}});
+    }
+}
+
+void AutomationRelay::Forward(std::uint64_t window, std::string request, Done done) {
+    const std::uint32_t tag = desktopwire::TagOf(window);
+    std::shared_ptr<FrameSink> sink;
+    std::uint32_t call = 0;
+    DWORD refused = ERROR_SUCCESS;
+    {
+        std::lock_guard lock(mutex);
+        const auto server = servers.find(tag);
+        if (server == servers.end()) {
+            refused = ERROR_INVALID_WINDOW_HANDLE;
+        } else if (std::count_if(calls.begin(), calls.end(), [&](const auto& entry) {
+                       return entry.second.target == tag;
+                   }) >= static_cast<std::ptrdiff_t>(limits.callsPerProcess)) {
+            refused = ERROR_NOT_ENOUGH_QUOTA;
+        } else {
+            sink = server->second;
+            do {
+                call = nextCall++;
+            } while (call == 0 || calls.count(call) != 0);
+            calls.emplace(call, Call{tag, {}, std::move(done)});
+        }
+    }
+    if (refused == ERROR_INVALID_WINDOW_HANDLE) {
+        // A window of a process that does not answer automation is still a window: say which
+        // it is, so the person knows the program, not the name, is the trouble.
+        for (const desktopwire::WindowEntry& entry : desktop->Windows()) {
+            if (entry.window == window) {
+                refused = ERROR_NOT_SUPPORTED;
+                break;
+            }
+        }
+    }
+    if (refused != ERROR_SUCCESS) {
+        done(AutomationAnswer{refused, 0, 0, {}});
+        return;
+    }
+    sink->Send(transport::Encode(
+        0, transport::DeliverAutomation{call, desktopwire::OwnOf(window), std::move(request)}));
+}
+
+void AutomationRelay::Reply(std::uint32_t tag, std::uint32_t call, DWORD error, bool last,
+                            std::string part) {
+    Done done;
+    AutomationAnswer answer;
+    {
+        std::lock_guard lock(mutex);
+        const auto found = calls.find(call);
+        if (found == calls.end() || found->second.target != tag) {
+            return;
+        }
+        Call& pending = found->second;
+        if (pending.reply.size() + part.size() > limits.replyBytes) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+            last = true;
+            pending.reply.clear();
+        } else {
+            pending.reply += part;
+        }
+        if (!last) {
+            return;
+        }
+        done = std::move(pending.done);
+        std::string reply = std::move(pending.reply);
+        calls.erase(found);
+        answer = Finish(error, std::move(reply));
+    }
+    done(answer);
+}
+
+// Mutex held.
+AutomationAnswer AutomationRelay::Finish(DWORD error, std::string reply) {
+    AutomationAnswer answer{error, 0, static_cast<std::uint32_t>(reply.size()), {}};
+    if (reply.size() <= kPartBytes) {
+        answer.part = std::move(reply);
+        return answer;
+    }
+    answer.part = reply.substr(0, kPartBytes);
+    do {
+        answer.result = nextResult++;
+    } while (answer.result == 0 || results.count(answer.result) != 0);
+    results.emplace(answer.result, std::move(reply));
+    resultOrder.push_back(answer.result);
+    while (resultOrder.size() > limits.keptResults) {
+        results.erase(resultOrder.front());
+        resultOrder.pop_front();
+    }
+    return answer;
+}
+
+AutomationAnswer AutomationRelay::Read(std::uint32_t result, std::uint32_t offset) {
+    std::lock_guard lock(mutex);
+    const auto found = results.find(result);
+    if (found == results.end() || offset > found->second.size()) {
+        return AutomationAnswer{ERROR_INVALID_PARAMETER, result, 0, {}};
+    }
+    AutomationAnswer answer{ERROR_SUCCESS, result, static_cast<std::uint32_t>(found->second.size()),
+                            found->second.substr(offset, kPartBytes)};
+    if (offset + answer.part.size() >= found->second.size()) {
+        // Read to the end: nobody needs it again.
+        results.erase(found);
+        resultOrder.erase(std::remove(resultOrder.begin(), resultOrder.end(), result),
+                          resultOrder.end());
+    }
+    return answer;
+}
+
+}  // namespace simhost
