@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "simclient/automation_client.h"
 #include "simclient/desktop_control.h"
 #include "simclient/simhost_process.h"
 #include "simhost/desktop/desktop_wire.h"
@@ -46,7 +47,11 @@ std::shared_ptr<SimDesktop> SimDesktop::Attach(std::shared_ptr<Connection> conne
             }
         });
     connection->SetEventHandler(
-        [weak = std::weak_ptr<DesktopDelivery>(delivery)](const Message& message) {
+        [weak = std::weak_ptr<DesktopDelivery>(delivery),
+         route = connection.get()](const Message& message) {
+            if (RouteAutomationEvent(route, message)) {
+                return;
+            }
             if (std::shared_ptr<DesktopDelivery> live = weak.lock()) {
                 live->OnEvent(message);
             }
