@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "simhost/desktop/desktop_wire.h"
 #include "win32/errors.h"
 #include "win32/messages.h"
 
@@ -32,8 +33,17 @@ DesktopDelivery::~DesktopDelivery() {
 }
 
 void DesktopDelivery::OnEvent(const transport::Message& message) {
-    if (!std::holds_alternative<transport::DeliverSent>(message) &&
-        !std::holds_alternative<transport::DeliverPosted>(message)) {
+    // simhost refuses messages that carry memory already; a window never relies on that.
+    if (const auto* sent = std::get_if<transport::DeliverSent>(&message)) {
+        if (!desktopwire::CrossesProcesses(sent->message)) {
+            reply(sent->call, ERROR_INVALID_PARAMETER, 0);
+            return;
+        }
+    } else if (const auto* posted = std::get_if<transport::DeliverPosted>(&message)) {
+        if (!desktopwire::CrossesProcesses(posted->message)) {
+            return;
+        }
+    } else {
         return;
     }
     std::lock_guard lock(mutex);

@@ -204,6 +204,8 @@ void DesktopService::Send(std::uint32_t fromTag, std::uint64_t window, UINT mess
         auto from = processes.find(fromTag);
         if (target == processes.end() || !ValidOwn(OwnOf(window))) {
             refused = ERROR_INVALID_WINDOW_HANDLE;
+        } else if (!desktopwire::CrossesProcesses(message)) {
+            refused = ERROR_INVALID_PARAMETER;
         } else if (from != processes.end() && from->second.sendsWaiting >= limits.sendsPerProcess) {
             refused = ERROR_NOT_ENOUGH_QUOTA;
         } else {
@@ -233,6 +235,9 @@ DWORD DesktopService::Post(std::uint64_t window, UINT message, std::uint64_t wPa
         auto target = processes.find(TagOf(window));
         if (target == processes.end() || !ValidOwn(OwnOf(window))) {
             return ERROR_INVALID_WINDOW_HANDLE;
+        }
+        if (!desktopwire::CrossesProcesses(message)) {
+            return ERROR_INVALID_PARAMETER;
         }
         peer = target->second.peer;
     }

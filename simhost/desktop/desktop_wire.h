@@ -26,6 +26,34 @@ inline std::uint32_t OwnOf(std::uint64_t window) {
     return static_cast<std::uint32_t>(window);
 }
 
+// Whether a message may go to another process's window. Only values cross, never memory, so
+// a system message whose parameters point at the sender's memory (WM_SETTEXT, WM_GETTEXT,
+// WM_CREATE, WM_NOTIFY, WM_COPYDATA, ...) would make the receiver read or write through an
+// address of another process: those are refused. Plain system messages pass, and so does
+// everything from WM_USER on (class-private, application and registered messages), which the
+// programs use with plain values.
+inline bool CrossesProcesses(std::uint32_t message) {
+    if (message >= 0x0400) {  // WM_USER
+        return message <= 0xFFFF;
+    }
+    switch (message) {
+        case 0x0000:  // WM_NULL
+        case 0x000A:  // WM_ENABLE
+        case 0x0010:  // WM_CLOSE
+        case 0x0012:  // WM_QUIT
+        case 0x0018:  // WM_SHOWWINDOW
+        case 0x001C:  // WM_ACTIVATEAPP
+        case 0x0111:  // WM_COMMAND (lParam is a window handle, a value)
+        case 0x0112:  // WM_SYSCOMMAND
+        case 0x0218:  // WM_POWERBROADCAST
+            return true;
+        default:
+            // Keys and mouse buttons carry codes and positions.
+            return (message >= 0x0100 && message <= 0x0109) ||
+                   (message >= 0x0200 && message <= 0x020D);
+    }
+}
+
 // A page's entries stay below this, so a ListAnswer always fits a frame (16 KiB).
 inline constexpr std::size_t kPageBytes = 12 * 1024;
 // Longer titles, class names and tips are cut (at a character boundary), so one entry always

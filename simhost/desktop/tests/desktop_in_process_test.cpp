@@ -4,6 +4,7 @@
 // foreground window and power broadcasts, all through the ordinary Win32 calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -86,6 +87,16 @@ LRESULT TestProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+bool RegisterTestClass() {
+    static const ATOM registered = [] {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = TestProcedure;
+        windowClass.lpszClassName = "DesktopTestWindow";
+        return RegisterClassA(&windowClass);
+    }();
+    return registered != 0;
+}
+
 // A top-level window on a thread of a simulated process, running its message loop. The handler
 // answers -1 for "not mine".
 class UiWindow {
@@ -128,13 +139,7 @@ struct SimProcess {
 class DesktopInProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static const ATOM registered = [] {
-            WNDCLASSA windowClass{};
-            windowClass.lpfnWndProc = TestProcedure;
-            windowClass.lpszClassName = "DesktopTestWindow";
-            return RegisterClassA(&windowClass);
-        }();
-        ASSERT_NE(registered, 0);
+        ASSERT_TRUE(RegisterTestClass());
         a = Start(101);
         b = Start(102);
         scope.emplace(std::make_shared<RoutedDesktop>(a.desktop.get()));
@@ -367,6 +372,39 @@ TEST_F(DesktopInProcessTest, PowerResumeReachesEveryTopLevelWindowAndForegroundC
     SetLastError(0);
     EXPECT_FALSE(SetForegroundWindow(reinterpret_cast<HWND>(0x7FFF00000020ull)));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+// A process on its own desktop (no simhost) keeps its icons the same way, so the tray's own
+// tests need no simulated computer.
+TEST(OwnDesktopTest, ShellNotifyIconWorksOnAProcesssOwnDesktop) {
+    win32::DesktopScope scope(win32::MakeInProcessDesktop());
+    ASSERT_TRUE(RegisterTestClass());
+    const HWND owner = CreateWindowExA(0, "DesktopTestWindow", "tray", 0, 0, 0, 10, 10, nullptr,
+                                       nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = owner;
+    data.uID = 7;
+    data.uFlags = NIF_MESSAGE | NIF_TIP;
+    data.uCallbackMessage = WM_APP + 3;
+    std::u16string tip = u"Signal \u00e9";
+    std::copy(tip.begin(), tip.end(), data.szTip);
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+    const auto icons = win32::CurrentDesktop().NotifyIcons();
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0].tip, "Signal \xC3\xA9");
+
+    EXPECT_TRUE(win32::CurrentDesktop().ClickNotifyIcon(owner, 7, WM_RBUTTONUP));
+    MSG message{};
+    ASSERT_TRUE(PeekMessageA(&message, owner, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_APP + 3);
+    EXPECT_EQ(message.wParam, 7u);
+    EXPECT_EQ(message.lParam, static_cast<LPARAM>(WM_RBUTTONUP));
+    EXPECT_FALSE(win32::CurrentDesktop().ClickNotifyIcon(owner, 8, WM_RBUTTONUP));
+
+    DestroyWindow(owner);  // its icons go with it
+    EXPECT_TRUE(win32::CurrentDesktop().NotifyIcons().empty());
 }
 
 }  // namespace

@@ -139,6 +139,14 @@ TEST_F(DesktopServiceTest, ASendIsRunByTheWindowsProcessAndAnsweredByItsReply) {
     desktop.Reply(tagB, delivered[0].call, ERROR_SUCCESS, 1);  // a second reply changes nothing
     EXPECT_EQ(outcome.result, 0xBEEFu);
 
+    // Messages whose parameters point into the sender's memory never cross.
+    Outcome text;
+    desktop.Send(tagA, GlobalWindow(tagB, 0x30), WM_SETTEXT, 0, 0x1000, Into(text));
+    EXPECT_EQ(text.error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(desktop.Post(GlobalWindow(tagB, 0x30), WM_GETTEXT, 8, 0x1000),
+              static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(b->Take().empty());
+
     EXPECT_EQ(desktop.Post(GlobalWindow(tagB, 0x30), WM_USER + 1, 1, 0x9B), ERROR_SUCCESS);
     const auto posted = b->Take();
     ASSERT_EQ(posted.size(), 1u);
@@ -179,16 +187,16 @@ TEST_F(DesktopServiceTest, AProcessCannotPileUpMoreSendsThanItsQuota) {
     const std::uint32_t tagA = Join(a, 1);
     const std::uint32_t tagB = Join(b, 2);
     Outcome first, second, third;
-    desktop.Send(tagA, GlobalWindow(tagB, 0x30), 1, 0, 0, Into(first));
-    desktop.Send(tagA, GlobalWindow(tagB, 0x30), 2, 0, 0, Into(second));
-    desktop.Send(tagA, GlobalWindow(tagB, 0x30), 3, 0, 0, Into(third));
+    desktop.Send(tagA, GlobalWindow(tagB, 0x30), WM_USER + 1, 0, 0, Into(first));
+    desktop.Send(tagA, GlobalWindow(tagB, 0x30), WM_USER + 2, 0, 0, Into(second));
+    desktop.Send(tagA, GlobalWindow(tagB, 0x30), WM_USER + 3, 0, 0, Into(third));
     EXPECT_TRUE(third.done);
     EXPECT_EQ(third.error, static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
     const auto delivered = b->Take();
     ASSERT_EQ(delivered.size(), 2u);
     desktop.Reply(tagB, delivered[0].call, ERROR_SUCCESS, 0);
     Outcome fourth;
-    desktop.Send(tagA, GlobalWindow(tagB, 0x30), 4, 0, 0, Into(fourth));
+    desktop.Send(tagA, GlobalWindow(tagB, 0x30), WM_USER + 4, 0, 0, Into(fourth));
     EXPECT_FALSE(fourth.done);
 }
 
