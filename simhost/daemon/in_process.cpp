@@ -80,10 +80,12 @@ class Delivery final : public FrameSink {
 class InProcessLink final : public simclient::Link {
   public:
     InProcessLink(KernelEndpoint& kernel, std::shared_ptr<UserMemory> memory, pid_t pid,
-                  SessionLimits limits, std::shared_ptr<DesktopService> desktop)
+                  SessionLimits limits, std::shared_ptr<DesktopService> desktop,
+                  std::shared_ptr<SystemEndpoint> system)
         : delivery(std::make_shared<Delivery>()),
           session(kernel, std::move(memory), delivery, pid, {}, limits) {
         session.SetDesktop(std::move(desktop));
+        session.SetSystem(std::move(system));
     }
     ~InProcessLink() override { Close(); }
 
@@ -119,10 +121,11 @@ class InProcessLink final : public simclient::Link {
 std::shared_ptr<simclient::Connection> ConnectInProcess(KernelEndpoint& kernel,
                                                         std::shared_ptr<iowindow::IoWindow> window,
                                                         pid_t pid, SessionLimits limits,
-                                                        std::shared_ptr<DesktopService> desktop) {
+                                                        std::shared_ptr<DesktopService> desktop,
+                                                        std::shared_ptr<SystemEndpoint> system) {
     auto memory = std::make_shared<WindowMemory>(iowindow::IoWindowView(window));
-    auto link =
-        std::make_unique<InProcessLink>(kernel, std::move(memory), pid, limits, std::move(desktop));
+    auto link = std::make_unique<InProcessLink>(kernel, std::move(memory), pid, limits,
+                                                std::move(desktop), std::move(system));
     return simclient::Connection::Create(std::move(link), std::move(window));
 }
 

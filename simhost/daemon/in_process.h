@@ -16,9 +16,11 @@ namespace simhost {
 
 // A connection of a simulated process with the window `window` (its own, as
 // IoWindow::Create makes one per simulated process) to `kernel`. `pid` names it in logs.
-// Simulated processes that share `desktop` see each other's windows.
+// Simulated processes that share `desktop` see each other's windows; `system` answers their
+// system-service and control requests (a test's computer).
 std::shared_ptr<simclient::Connection> ConnectInProcess(
     KernelEndpoint& kernel, std::shared_ptr<iowindow::IoWindow> window, pid_t pid = 0,
-    SessionLimits limits = {}, std::shared_ptr<DesktopService> desktop = nullptr);
+    SessionLimits limits = {}, std::shared_ptr<DesktopService> desktop = nullptr,
+    std::shared_ptr<SystemEndpoint> system = nullptr);
 
 }  // namespace simhost

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,8 +18,11 @@
 #include <sstream>
 #include <thread>
 
+#include "computer/computer_services.h"
 #include "ddk/io_manager.h"
+#include "driver/ferrox5_interface.h"
 #include "simclient/simhost_process.h"
+#include "simhost/daemon/computer_endpoint.h"
 #include "simhost/daemon/daemon_log.h"
 #include "simhost/daemon/io_manager_endpoint.h"
 #include "simhost/daemon/server.h"
@@ -197,6 +201,40 @@ void Detach(StartReport& report, const std::string& logPath) {
     ::close(null);
 }
 
+// Calls the wireless services' periodic pass until it is stopped.
+class Reasserter {
+  public:
+    explicit Reasserter(ComputerServices& services)
+        : thread([this, &services] {
+              std::unique_lock lock(mutex);
+              while (!woken.wait_for(lock, kReassertPeriod, [this] { return stopping; })) {
+                  lock.unlock();
+                  services.Reassert();
+                  lock.lock();
+              }
+          }) {}
+    ~Reasserter() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        woken.notify_one();
+        thread.join();
+    }
+
+  private:
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool stopping = false;
+    std::thread thread;
+};
+
+// The kernel drivers simhost carries: the protocol driver, under its service's name on every
+// system (NT 4 calls it Ferrox4; the same code falls back to NDIS 4.0 there).
+std::vector<DriverImage> DriverImages() {
+    return {{"Ferrox5", &Ferrox5DriverEntry}, {"Ferrox4", &Ferrox5DriverEntry}};
+}
+
 }  // namespace
 
 int Serve(const ServeOptions& options) {
@@ -245,14 +283,26 @@ int Serve(const ServeOptions& options) {
         return kExitFailed;
     }
     {
-        KernelSettings settings;
-        if (scenario.os.wdmMajor != 0 || scenario.os.wdmMinor != 0) {
-            settings.wdmMajor = static_cast<UCHAR>(scenario.os.wdmMajor);
-            settings.wdmMinor = static_cast<UCHAR>(scenario.os.wdmMinor);
+        const auto fail = [&](const std::string& message) {
+            log.Write(message);
+            report.Failed(message);
+            ::unlink(PidPathIn(options.directory).c_str());
+            return kExitFailed;
+        };
+        ComputerOptions computerOptions;
+        computerOptions.stateDirectory = options.directory;
+        CreatedComputer computer = SimComputer::Create(scenario, computerOptions);
+        if (!computer) {
+            return fail("the computer could not be built: " + computer.error);
         }
-        Kernel kernel(settings);
+        Kernel& kernel = computer.computer->GetKernel();
         kernel.SetDebugSink(
             [&log](std::string_view text) { log.Write("kernel: " + std::string(text)); });
+        CreatedServices services =
+            ComputerServices::Create(*computer.computer, options.directory, DriverImages());
+        if (!services) {
+            return fail("the system services could not start: " + services.error);
+        }
         if (options.hooks.build) {
             options.hooks.build(kernel, scenario);
         }
@@ -260,17 +310,23 @@ int Serve(const ServeOptions& options) {
         ServerOptions serverOptions;
         serverOptions.socketPath = simclient::SocketPathIn(options.directory);
         serverOptions.log = [&log](const std::string& line) { log.Write(line); };
-        Server server(endpoint, serverOptions);
-        if (!server.Listen(&error)) {
-            report.Failed(error);
-            ::unlink(PidPathIn(options.directory).c_str());
-            return kExitFailed;
+        serverOptions.system =
+            std::make_shared<ComputerEndpoint>(*services.services, options.directory);
+        {
+            Server server(endpoint, serverOptions);
+            if (!server.Listen(&error)) {
+                return fail(error);
+            }
+            Reasserter reasserter(*services.services);
+            log.Write("serving " + options.directory + " (pid " + std::to_string(::getpid()) + ")");
+            report.Ready();
+            server.Run(signals.Get());
+            log.Write("stopping");
         }
-        log.Write("serving " + options.directory + " (pid " + std::to_string(::getpid()) + ")");
-        report.Ready();
-        server.Run(signals.Get());
-        log.Write("stopping");
-        kernel.Io().UnloadAllDrivers();
+        serverOptions.system.reset();
+        // The services stop (Ferrox5 unloads), then the adapters and the kernel go.
+        services.services.reset();
+        computer.computer.reset();
     }
     ::unlink(PidPathIn(options.directory).c_str());
     log.Write("stopped");

@@ -6,6 +6,7 @@
 // closes every client's files, removes the socket and the pid file and exits 0.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -21,12 +22,14 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAlreadyRunning = 3;  // the clients' start-on-demand relies on it
 inline constexpr int kExitNotRunning = 4;
 
-// Where the computer plugs in. Until the composition of the whole computer (adapters, NDIS,
-// drivers and services from the scenario) exists, simhost owns a bare kernel and this hook is
-// how something is put into it: tests load their driver here.
+// The daemon runs the whole computer of its scenario (adapters, NDIS, Ferrox5 and the system
+// services); this hook puts more into its kernel once it is built: tests load their driver here.
 struct ComputerHooks {
     std::function<void(Kernel& kernel, const Scenario& scenario)> build;
 };
+
+// How often the wireless services steer the adapters they manage back to their network.
+inline constexpr std::chrono::seconds kReassertPeriod{3};
 
 struct ServeOptions {
     std::string directory;

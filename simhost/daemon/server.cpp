@@ -226,6 +226,7 @@ void Server::Serve(Connection& connection) {
     {
         Session session(kernel, accepted->memory, sink, pid, [this] { RequestStop(); });
         session.SetDesktop(options.desktop);
+        session.SetSystem(options.system);
         reason = "closed its connection";
         Frame frame;
         bool open = true;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "simhost/daemon/kernel_endpoint.h"
+#include "simhost/daemon/session_system.h"
 #include "simhost/desktop/desktop_service.h"
 #include "simhost/transport/unix_socket.h"
 
@@ -27,6 +28,8 @@ struct ServerOptions {
     std::chrono::milliseconds helloTimeout{5000};
     // The desktop the processes' windows share; the server makes one when none is given.
     std::shared_ptr<DesktopService> desktop;
+    // What answers the processes' system-service and control requests; none: not supported.
+    std::shared_ptr<SystemEndpoint> system;
 };
 
 class Server {

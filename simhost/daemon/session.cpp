@@ -26,6 +26,8 @@ std::uint32_t NewFileNumber() {
     return number;
 }
 
+std::atomic<ULONG> nextOwner{1};
+
 }  // namespace
 
 // A request of the process that has not ended yet, or has ended before its answer went out.
@@ -51,7 +53,8 @@ Session::Session(KernelEndpoint& kernel, std::shared_ptr<UserMemory> memory,
       shared(std::make_shared<Shared>()),
       pid(pid),
       onStop(std::move(onStop)),
-      limits(limits) {
+      limits(limits),
+      owner(nextOwner.fetch_add(1, std::memory_order_relaxed)) {
     shared->sink = std::move(sink);
 }
 
@@ -75,7 +78,14 @@ void Session::End() {
         desktop->Detach(tag);
         EndAutomation(desktop, tag);
     }
+    if (system) {
+        system->Release(owner);  // its device sets and service handles, as its exit closes them
+    }
     process->Exit();
+}
+
+void Session::SetSystem(std::shared_ptr<SystemEndpoint> endpoint) {
+    system = std::move(endpoint);
 }
 
 std::shared_ptr<FrameSink> Session::SharedSink() const {
@@ -172,6 +182,10 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
                 if (onStop) {
                     onStop();
                 }
+                return true;
+            } else if constexpr (kIsSystemRequest<T>) {
+                sink.Send(system ? system->Answer(owner, sequence, decoded.decoded->message)
+                                 : NotSupportedAnswer<T>(sequence));
                 return true;
             } else if constexpr (kIsAutomationRequest<T>) {
                 std::uint32_t tag = 0;

@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "simhost/daemon/kernel_endpoint.h"
+#include "simhost/daemon/session_system.h"
 #include "simhost/desktop/desktop_service.h"
 #include "simhost/transport/codec.h"
 
@@ -60,7 +61,14 @@ class Session {
     // answered ERROR_NOT_SUPPORTED). Set before the first frame.
     void SetDesktop(std::shared_ptr<DesktopService> shared);
 
+    // The computer that answers this process's system-service and control requests (none:
+    // they are answered as not supported). Set before the first frame.
+    void SetSystem(std::shared_ptr<SystemEndpoint> endpoint);
+
     pid_t Pid() const { return pid; }
+    // Names this connection to the system services: what it owns there goes when it ends.
+    // Unique across the daemon, unlike pids, which in-process connections may share.
+    ULONG Owner() const { return owner; }
     std::size_t OpenFiles() const;
 
   private:
@@ -92,6 +100,9 @@ class Session {
 
     std::shared_ptr<DesktopService> desktop;
     std::uint32_t desktopTag = 0;  // guarded by filesMutex; 0 until DesktopAttach
+
+    std::shared_ptr<SystemEndpoint> system;
+    const ULONG owner;
 };
 
 }  // namespace simhost

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "service_errors.h"
+#include "svcctl/service_errors.h"
 #include "text_compare.h"
 
 namespace {

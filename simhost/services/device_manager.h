@@ -19,7 +19,7 @@
 
 #include "scenario.h"
 #include "service_hooks.h"
-#include "setupapi_defs.h"
+#include "setupapi/setupapi_defs.h"
 #include "win32/types.h"
 
 // One device of the computer as the device manager knows it.

@@ -1,7 +1,7 @@
 #include "service_manager.h"
 
 #include "registry_values.h"
-#include "service_errors.h"
+#include "svcctl/service_errors.h"
 #include "text_compare.h"
 
 namespace {

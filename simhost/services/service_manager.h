@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "scm_defs.h"
+#include "svcctl/scm_defs.h"
 #include "service_hooks.h"
 #include "win32/errors.h"
 #include "win32/types.h"

@@ -5,7 +5,7 @@
 
 #include "os_variants.h"
 #include "preferred_network.h"
-#include "service_errors.h"
+#include "svcctl/service_errors.h"
 #include "text_compare.h"
 
 IntfEntryLayout IntfEntryLayoutFor(const ScenarioOs& os) {

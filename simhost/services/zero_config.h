@@ -6,7 +6,7 @@
 //
 // The calls are the client API's, answered the way the service answers them; a stopped
 // service answers every call with RPC_S_SERVER_UNAVAILABLE. The client stand-in builds the
-// entry records from what these return (wzc_defs.h has both forms).
+// entry records from what these return (platform/wzc/wzc_defs.h has both forms).
 //
 // Thread-safe; AdapterControl is called with the service's lock held.
 #pragma once
@@ -18,7 +18,7 @@
 
 #include "scenario.h"
 #include "service_hooks.h"
-#include "wzc_defs.h"
+#include "wzc/wzc_defs.h"
 
 struct ZeroConfigSettings {
     // INTFCTL_ENABLED at first, by device name; adapters not listed take `enabledByDefault`.

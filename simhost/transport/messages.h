@@ -84,4 +84,66 @@
     M(ListNotificationIcons, 32, Request, ListAnswer, F(U32, first))                             \
     M(ClickNotificationIcon, 33, Request, DesktopAnswer,                                         \
       F(U64, owner) F(U32, id) F(U32, mouseMessage))                                             \
-    M(PowerResume, 34, Request, DesktopAnswer, )
+    M(PowerResume, 34, Request, DesktopAnswer, )                                                 \
+    /* The control interface (simhost/cli). Its output, text for a person or JSON, may */        \
+    /* be longer than a frame: an answer carries the first page and the whole length, and */     \
+    /* ControlMore fetches the rest of the asking connection's last output from `first` on. */   \
+    M(ControlAnswer, 64, Answer, None, F(U8, ok) F(U32, total) F(Utf8, text))                    \
+    M(ControlMore, 65, Request, ControlAnswer, F(U32, first))                                    \
+    M(ShowStatus, 66, Request, ControlAnswer, F(U8, json))                                       \
+    /* An adapter by its device name or MAC address. */                                          \
+    M(PlugAdapter, 67, Request, ControlAnswer, F(Utf8, adapter) F(U8, plugged))                  \
+    /* `change`: NetworkChange; `fields`: a network object as a scenario file has it. */         \
+    M(ChangeNetwork, 68, Request, ControlAnswer, F(U32, change) F(Utf8, bssid) F(Utf8, fields))  \
+    M(SetSignal, 69, Request, ControlAnswer, F(Utf8, target) F(I32, rssi))                       \
+    /* `adapter` empty and `process` 0: every request. */                                        \
+    M(ShowTrace, 70, Request, ControlAnswer,                                                     \
+      F(U8, json) F(U8, clear) F(Utf8, adapter) F(U32, process))                                 \
+    M(InjectFrames, 71, Request, ControlAnswer, F(Utf8, adapter) F(Utf8, path))                  \
+    M(ShowScenario, 72, Request, ControlAnswer, )                                                \
+    /* The system services behind the client stand-ins (platform/setupapi, svcctl, wzc, */       \
+    /* win32's modules and version). `error`: the Win32 error the call sets, 0 done. */          \
+    /* Handles and sets belong to the asking connection and go when it does. */                  \
+    M(ServiceAnswer, 96, Answer, None, F(U32, error) F(U32, value) F(Utf8, text))                \
+    M(SetupGetClassDevs, 97, Request, ServiceAnswer,                                             \
+      F(U8, hasClass) F(Utf8, classGuid) F(U32, flags))                                          \
+    /* value: the member's DevInst; text: its class GUID. */                                     \
+    M(SetupEnumDeviceInfo, 98, Request, ServiceAnswer, F(U32, set) F(U32, index))                \
+    M(SetupGetProperty, 99, Request, PropertyAnswer,                                             \
+      F(U32, set) F(U32, devInst) F(U32, property) F(U32, bufferSize))                           \
+    M(PropertyAnswer, 100, Answer, None,                                                         \
+      F(U32, error) F(U32, type) F(U32, requiredSize) F(Utf8, data))                             \
+    /* `params`: the caller's SP_PROPCHANGE_PARAMS bytes; absent clears them. */                 \
+    M(SetupSetInstallParams, 101, Request, ServiceAnswer,                                        \
+      F(U32, set) F(U8, hasDevInst) F(U32, devInst) F(U8, hasParams) F(Utf8, params))            \
+    M(SetupCallInstaller, 102, Request, ServiceAnswer,                                           \
+      F(U32, function) F(U32, set) F(U8, hasDevInst) F(U32, devInst))                            \
+    M(SetupDestroyList, 103, Request, ServiceAnswer, F(U32, set))                                \
+    /* value: the handle. */                                                                     \
+    M(ScOpenManager, 104, Request, ServiceAnswer, F(U32, access))                                \
+    M(ScOpenService, 105, Request, ServiceAnswer, F(U32, manager) F(Utf8, name) F(U32, access))  \
+    M(ScCreateService, 106, Request, ServiceAnswer,                                              \
+      F(U32, manager) F(Utf8, name) F(Utf8, display) F(U32, access) F(U32, type) F(U32, start)   \
+          F(U32, errorControl) F(Utf8, imagePath))                                               \
+    M(ScStartService, 107, Request, ServiceAnswer, F(U32, service))                              \
+    M(ScControlService, 108, Request, ScStatusAnswer, F(U32, service) F(U32, control))           \
+    M(ScQueryStatus, 109, Request, ScStatusAnswer, F(U32, service))                              \
+    M(ScStatusAnswer, 110, Answer, None,                                                         \
+      F(U32, error) F(U32, type) F(U32, state) F(U32, controlsAccepted) F(U32, exitCode)         \
+          F(U32, specificExitCode) F(U32, checkPoint) F(U32, waitHint))                          \
+    M(ScDeleteService, 111, Request, ServiceAnswer, F(U32, service))                             \
+    M(ScCloseHandle, 112, Request, ServiceAnswer, F(U32, handle))                                \
+    /* value: the entry form (WzcForm); text: the interfaces' GUIDs, each ended by a NUL. */     \
+    M(WzcEnumInterfaces, 113, Request, ServiceAnswer, )                                          \
+    M(WzcQueryInterface, 114, Request, WzcAnswer, F(Utf8, guid) F(U32, inFlags))                 \
+    M(WzcSetInterface, 115, Request, WzcAnswer, F(Utf8, guid) F(U32, inFlags) F(U32, ctlFlags))  \
+    M(WzcAnswer, 116, Answer, None,                                                              \
+      F(U32, error) F(U32, form) F(U32, outFlags) F(U32, ctlFlags) F(U32, capabilities)          \
+          F(Utf8, guid) F(Utf8, description))                                                    \
+    M(GetOsVersion, 117, Request, OsVersionAnswer, )                                             \
+    /* GetVersionEx's fields, GetVersion's value, and the emulated drive's directories. */       \
+    M(OsVersionAnswer, 118, Answer, None,                                                        \
+      F(U32, platformId) F(U32, major) F(U32, minor) F(U32, build) F(U32, version)               \
+          F(Utf8, csdVersion) F(Utf8, systemDirectory) F(Utf8, programDirectory))                \
+    /* LoadLibrary's search on the emulated drive; text: the module's Windows path. */           \
+    M(FindModule, 119, Request, ServiceAnswer, F(Utf8, name))

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "device_manager.h"
-#include "service_errors.h"
+#include "svcctl/service_errors.h"
 #include "services_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "device_manager.h"
 #include "preferred_network.h"
-#include "service_errors.h"
+#include "svcctl/service_errors.h"
 #include "service_manager.h"
 #include "service_seed.h"
 #include "services_fixture.h"

@@ -30,6 +30,10 @@ inline constexpr size_t kIntfEntrySize = 100;
 
 enum class IntfEntryLayout { FlagsAt32, FlagsAt36 };
 
+// Which entry the running system's client library fills: the desktop's 100-byte entry in one of
+// its two layouts, or CE's INTF_ENTRY. simhost tells the client library with each answer.
+enum class WzcForm : DWORD { FlagsAt32 = 0, FlagsAt36 = 1, Ce = 2 };
+
 // The fields of the desktop entry that this system fills.
 struct IntfEntryFields {
     ULONG guidAddress = 0;
