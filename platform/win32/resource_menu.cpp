@@ -192,6 +192,21 @@ ULONGLONG MenuModelVersion() {
     return menuVersion.load(std::memory_order_acquire);
 }
 
+bool SetMenuItemImage(HMENU menu, UINT command, int image) {
+    MenuTable& table = Menus();
+    std::lock_guard lock(table.mutex);
+    const std::optional<ItemRef> ref = Locate(table, menu, command, MF_BYCOMMAND);
+    if (!ref) {
+        return false;
+    }
+    int& current = ref->menu->items[ref->index].image;
+    if (current != image) {
+        current = image;
+        Bump();
+    }
+    return true;
+}
+
 }  // namespace win32
 
 using win32::MenuItemModel;

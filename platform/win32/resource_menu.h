@@ -80,11 +80,15 @@ struct MenuItemModel {
     std::string text;
     UINT state = 0;  // MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_SEPARATOR, MF_POPUP, MF_DEFAULT
     HMENU popup = nullptr;
+    int image = -1;  // the picture shown beside the item (an index into its owner's images)
 };
 // The items of a menu, or nothing for a handle that names none.
 bool ReadMenu(HMENU menu, std::vector<MenuItemModel>* items);
 // Changes on every change of any menu, for renderers.
 ULONGLONG MenuModelVersion();
+// Puts image `image` (-1: none) beside the command's item, looked for in popups too, as a menu
+// kit that draws toolbar pictures beside commands does; false when the menu has no such item.
+bool SetMenuItemImage(HMENU menu, UINT command, int image);
 
 }  // namespace win32
 

@@ -83,7 +83,11 @@ void FillFromModel(HWND window, ControlSnapshot& snapshot) {
             std::vector<win32::MenuItemModel> items;
             win32::ReadMenu(model.menu, &items);
             for (const win32::MenuItemModel& item : items) {
-                snapshot.items.push_back({item.text});
+                std::vector<std::string> row{item.text};
+                if (item.image >= 0) {
+                    row.push_back("image " + std::to_string(item.image));  // drawn beside it
+                }
+                snapshot.items.push_back(std::move(row));
             }
             break;
         }

@@ -21,7 +21,8 @@ struct ControlSnapshot {
     int checked = 0;  // BST_* of check boxes and radio buttons
     bool focused = false;
     // Rows of cell texts: a list control's items and subitems, a combo or list box's strings, a
-    // tab control's tabs, a status bar's panes, a popup menu's items.
+    // tab control's tabs, a status bar's panes, a popup menu's items (with "image N" beside an
+    // item that shows a picture).
     std::vector<std::vector<std::string>> items;
     std::vector<std::string> columns;  // a list control's column headers
     std::vector<int> selection;        // selected rows (one for combo boxes, tabs)
