@@ -20,6 +20,8 @@ class CGridCtrl : public CWnd {
   public:
     explicit CGridCtrl(int nRows = 0, int nCols = 0, int nFixedRows = 0, int nFixedCols = 0);
 
+    using CWnd::Create;
+
     BOOL Create(const RECT& rect, CWnd* parent, UINT id,
                 DWORD style = WS_CHILD | WS_BORDER | WS_TABSTOP | WS_VISIBLE);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
