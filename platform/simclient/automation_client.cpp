@@ -33,8 +33,7 @@ std::shared_ptr<AutomationServer> AutomationServer::Start(std::shared_ptr<Connec
         std::erase_if(Routes(), [](const auto& entry) { return entry.second.expired(); });
         Routes()[connection.get()] = server;
     }
-    std::optional<transport::DesktopAnswer> answer =
-        connection->Ask(transport::AutomationServe{});
+    std::optional<transport::DesktopAnswer> answer = connection->Ask(transport::AutomationServe{});
     if (!answer || answer->error != ERROR_SUCCESS) {
         if (why != nullptr) {
             *why = answer ? "simhost refused to carry automation to this process (error " +
@@ -50,7 +49,9 @@ std::shared_ptr<AutomationServer> AutomationServer::Start(std::shared_ptr<Connec
 
 AutomationServer::AutomationServer(std::weak_ptr<Connection> connection,
                                    AutomationProvider provider)
-    : connection(std::move(connection)), provider(std::move(provider)), worker([this] { Worker(); }) {}
+    : connection(std::move(connection)),
+      provider(std::move(provider)),
+      worker([this] { Worker(); }) {}
 
 AutomationServer::~AutomationServer() {
     {
@@ -90,9 +91,8 @@ void AutomationServer::Worker() {
                 const std::string part = reply.text.substr(offset, kAutomationPartBytes);
                 offset += part.size();
                 const bool last = offset >= reply.text.size();
-                live->Tell(transport::AutomationReply{request.call, reply.error,
-                                                      static_cast<std::uint8_t>(last ? 1 : 0),
-                                                      part});
+                live->Tell(transport::AutomationReply{
+                    request.call, reply.error, static_cast<std::uint8_t>(last ? 1 : 0), part});
             } while (offset < reply.text.size());
         }
         lock.lock();
@@ -142,8 +142,8 @@ bool ServeProcessAutomation(AutomationProvider provider, std::string* why) {
 AutomationReplyText Automate(Connection& connection, std::uint64_t window,
                              const std::string& request) {
     if (request.size() > kAutomationPartBytes) {
-        return {static_cast<DWORD>(ERROR_INVALID_PARAMETER), "the request is longer than " +
-                                             std::to_string(kAutomationPartBytes) + " bytes"};
+        return {static_cast<DWORD>(ERROR_INVALID_PARAMETER),
+                "the request is longer than " + std::to_string(kAutomationPartBytes) + " bytes"};
     }
     std::optional<transport::AutomationAnswer> answer =
         connection.Ask(transport::Automate{window, request});
@@ -152,8 +152,8 @@ AutomationReplyText Automate(Connection& connection, std::uint64_t window,
     }
     AutomationReplyText reply{answer->error, answer->part};
     while (reply.text.size() < answer->total) {
-        std::optional<transport::AutomationAnswer> more = connection.Ask(
-            transport::AutomationRead{answer->result, static_cast<std::uint32_t>(reply.text.size())});
+        std::optional<transport::AutomationAnswer> more = connection.Ask(transport::AutomationRead{
+            answer->result, static_cast<std::uint32_t>(reply.text.size())});
         if (!more || more->error != ERROR_SUCCESS || more->part.empty()) {
             return {static_cast<DWORD>(more ? ERROR_INVALID_DATA : ERROR_BROKEN_PIPE),
                     "the reply was lost on its way from simhost"};
