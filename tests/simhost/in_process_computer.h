@@ -1,0 +1,80 @@
+// A whole simulated computer in the test process, as the daemon runs one: the scenario's adapters
+// and networks, Ferrox5 and the system services, answering this process's calls through the
+// in-process transport. The client stand-ins' tests call the Win32 functions exactly as a
+// program does and look at the computer directly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "computer/computer_services.h"
+#include "driver/ferrox5_interface.h"
+#include "iowindow/io_window.h"
+#include "registry/registry.h"
+#include "simhost/daemon/computer_endpoint.h"
+#include "simhost/daemon/in_process.h"
+#include "simhost/daemon/io_manager_endpoint.h"
+#include "win32/clock.h"
+#include "win32/file_channel.h"
+
+class InProcessComputer : public ::testing::Test {
+  protected:
+    void TearDown() override { Shutdown(); }
+
+    void Boot(const std::string& scenarioJson) {
+        char pattern[] = "/tmp/simhost-stand-in-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        directory = pattern;
+        ParsedScenario parsed = ParseScenario(scenarioJson);
+        ASSERT_TRUE(parsed) << parsed.error;
+        ComputerOptions options;
+        options.stateDirectory = directory;
+        CreatedComputer created = SimComputer::Create(*parsed.scenario, options);
+        ASSERT_TRUE(created) << created.error;
+        computer = std::move(created.computer);
+        CreatedServices started = ComputerServices::Create(
+            *computer, directory,
+            {{"Ferrox5", &Ferrox5DriverEntry}, {"Ferrox4", &Ferrox5DriverEntry}});
+        ASSERT_TRUE(started) << started.error;
+        services = std::move(started.services);
+        kernel = std::make_unique<simhost::IoManagerEndpoint>(computer->GetKernel());
+        system = std::make_shared<simhost::ComputerEndpoint>(*services, directory);
+        connection = simhost::ConnectInProcess(
+            *kernel, iowindow::IoWindow::ForProcess()->shared_from_this(), 0, {}, nullptr, system);
+        channel = std::make_unique<win32::DeviceChannelScope>(connection);
+        clock->RunUntilIdle();
+    }
+
+    void Shutdown() {
+        channel.reset();
+        connection.reset();
+        system.reset();
+        kernel.reset();
+        services.reset();
+        computer.reset();
+        if (!directory.empty()) {
+            RegistrySetDatabasePath(nullptr);
+            std::error_code ignored;
+            std::filesystem::remove_all(directory, ignored);
+            directory.clear();
+        }
+    }
+
+    // The host path of a file of the emulated drive.
+    std::filesystem::path DriveFile(const std::string& windowsPath) {
+        return *services->Drive().FindPath(windowsPath);
+    }
+
+    win32::ManualClockScope clock;
+    std::string directory;
+    std::unique_ptr<SimComputer> computer;
+    std::unique_ptr<ComputerServices> services;
+    std::unique_ptr<simhost::IoManagerEndpoint> kernel;
+    std::shared_ptr<simhost::ComputerEndpoint> system;
+    std::shared_ptr<simclient::Connection> connection;
+    std::unique_ptr<win32::DeviceChannelScope> channel;
+};
