@@ -5,8 +5,12 @@
 #include "afx/controls/control_messages.h"
 #include "afx/core.h"
 
-// Text formats of a cell, as DrawText takes them. The programs combine them into values such as
-// 0x8024 (left, vertically centred, single line, end ellipsis).
+// Text formats of a cell are the DrawText flags; the programs combine them into values such as
+// 0x8024 (left, vertically centred, single line, end ellipsis). The class library's drawing
+// declares them; until it is there, the grid declares the ones it uses.
+#if __has_include("afx/gdi.h")
+#include "afx/gdi.h"
+#else
 inline constexpr UINT DT_TOP = 0x0000;
 inline constexpr UINT DT_LEFT = 0x0000;
 inline constexpr UINT DT_CENTER = 0x0001;
@@ -15,12 +19,10 @@ inline constexpr UINT DT_VCENTER = 0x0004;
 inline constexpr UINT DT_BOTTOM = 0x0008;
 inline constexpr UINT DT_WORDBREAK = 0x0010;
 inline constexpr UINT DT_SINGLELINE = 0x0020;
-inline constexpr UINT DT_EXPANDTABS = 0x0040;
-inline constexpr UINT DT_NOCLIP = 0x0100;
 inline constexpr UINT DT_CALCRECT = 0x0400;
 inline constexpr UINT DT_NOPREFIX = 0x0800;
-inline constexpr UINT DT_PATH_ELLIPSIS = 0x4000;
 inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
+#endif
 
 // A colour that means "the grid's default".
 inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
