@@ -18,6 +18,7 @@
 
 #include "iowindow/io_window.h"
 #include "simclient/link.h"
+#include "win32/clock.h"
 #include "win32/file_channel.h"
 #include "win32/sync.h"
 #include "win32/wait.h"
@@ -140,6 +141,11 @@ std::optional<typename transport::AnswerOf<Request>::Type> Connection::Ask(const
     std::shared_ptr<Call> call = Begin(request);
     if (!call) {
         return std::nullopt;
+    }
+    // Alone and on the real clock, the caller reads its answer itself (no hand-off from the
+    // link's reader); a manual clock must see the caller idle in a platform wait instead.
+    if (!win32::CurrentManualClock()) {
+        link->ReadUntil([&call] { return call->answered.IsSet(); });
     }
     win32::Waitable* objects[] = {&call->answered};
     win32::WaitForObjects(objects, win32::WaitType::Any, win32::kNoTimeout);

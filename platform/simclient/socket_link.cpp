@@ -1,6 +1,7 @@
 #include "simclient/socket_link.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <variant>
 
 #include "simhost/transport/unix_socket.h"
+#include "win32/le.h"
 #include "win32/ntstatus.h"
 
 namespace simclient {
@@ -20,10 +22,17 @@ using namespace transport;
 
 namespace {
 
+// Read by its own thread, or by a caller that waits alone for its answer (ReadUntil): that
+// caller takes the reading over while it waits, so its answer wakes it directly instead of
+// waking the reader first, which would then wake the caller. Unasked frames (completions,
+// the desktop's deliveries) read by a caller are handed to the reader thread to deliver, so
+// they never run inside someone's request.
 class SocketLink final : public Link {
   public:
     SocketLink(UniqueFd socket, FrameReader reader)
-        : socket(std::move(socket)), reader(std::move(reader)) {}
+        : socket(std::move(socket)),
+          wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          reader(std::move(reader)) {}
     ~SocketLink() override { Close(); }
 
     void Start(LinkReceiver& target) override {
@@ -39,6 +48,7 @@ class SocketLink final : public Link {
     void Close() override {
         closed.store(true);
         ::shutdown(socket.Get(), SHUT_RDWR);
+        Kick();
         // The reader itself may close the link (simhost sent garbage); it cannot wait for
         // itself, and it returns to its loop, which ends.
         if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) {
@@ -46,27 +56,105 @@ class SocketLink final : public Link {
         }
     }
 
+    bool ReadUntil(const std::function<bool()>& done) override {
+        // The reader thread delivers with the read lock held; a request made from a delivery
+        // waits as usual.
+        if (std::this_thread::get_id() == thread.get_id()) {
+            return false;
+        }
+        std::unique_lock lock(readMutex, std::try_to_lock);
+        if (!lock.owns_lock() || closed.load() || broken) {
+            return false;
+        }
+        Frame frame;
+        BYTE buffer[kMaxFrameSize];
+        bool kick = false;
+        for (;;) {
+            FrameReader::Result next;
+            while ((next = reader.Next(frame, &brokenReason)) == FrameReader::Result::Frame) {
+                if (le::Load<std::uint32_t>(frame.data() + 8) == 0) {
+                    unasked.push_back(frame);
+                    kick = true;
+                } else {
+                    receiver->OnFrame(frame);
+                }
+            }
+            if (next == FrameReader::Result::Broken || done() || closed.load()) {
+                broken = next == FrameReader::Result::Broken;
+                kick = kick || broken;
+                break;
+            }
+            pollfd one{socket.Get(), POLLIN, 0};
+            if (::poll(&one, 1, -1) < 0 && errno != EINTR) {
+                break;
+            }
+            const ssize_t n = ::recv(socket.Get(), buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                kick = true;  // the reader thread sees the end and reports it
+                break;
+            }
+            if (n > 0) {
+                reader.Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
+            }
+        }
+        lock.unlock();
+        if (kick) {
+            Kick();
+        }
+        return true;
+    }
+
   private:
+    void Kick() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(wake.Get(), &one, sizeof(one));
+    }
+
     void ReadLoop() {
         std::string reason = "simhost closed the connection";
         Frame frame;
         BYTE buffer[kMaxFrameSize];
         for (;;) {
-            FrameReader::Result next;
-            while ((next = reader.Next(frame, &reason)) == FrameReader::Result::Frame) {
-                receiver->OnFrame(frame);
-            }
-            if (next == FrameReader::Result::Broken || closed.load()) {
+            pollfd fds[2] = {{socket.Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+                reason = std::string("connection to simhost failed: ") + std::strerror(errno);
                 break;
             }
-            const long n = ReceiveSome(socket.Get(), buffer, nullptr);
-            if (n <= 0) {
+            if (fds[1].revents != 0) {
+                std::uint64_t count;
+                [[maybe_unused]] ssize_t n = ::read(wake.Get(), &count, sizeof(count));
+            }
+            if (closed.load()) {
+                break;
+            }
+            // A caller reading for its answer has the socket; wait for it to finish.
+            std::lock_guard lock(readMutex);
+            for (const Frame& queued : unasked) {
+                receiver->OnFrame(queued);
+            }
+            unasked.clear();
+            if (broken) {
+                reason = brokenReason;
+                break;
+            }
+            const ssize_t n = ::recv(socket.Get(), buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
                 if (n < 0) {
                     reason = std::string("connection to simhost failed: ") + std::strerror(errno);
                 }
                 break;
             }
-            reader.Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
+            if (n > 0) {
+                reader.Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
+            }
+            FrameReader::Result next;
+            while ((next = reader.Next(frame, &reason)) == FrameReader::Result::Frame) {
+                receiver->OnFrame(frame);
+            }
+            if (next == FrameReader::Result::Broken) {
+                broken = true;
+                break;
+            }
         }
         if (!closed.load()) {
             receiver->OnClosed(reason);
@@ -74,11 +162,17 @@ class SocketLink final : public Link {
     }
 
     UniqueFd socket;
-    FrameReader reader;
+    UniqueFd wake;  // makes the reader look again: queued frames, an end, a close
     LinkReceiver* receiver = nullptr;
     std::thread thread;
     std::mutex sendMutex;
     std::atomic<bool> closed{false};
+
+    std::mutex readMutex;  // whoever reads the socket holds it; guards what follows
+    FrameReader reader;
+    std::vector<Frame> unasked;  // read by a caller, for the reader thread to deliver
+    bool broken = false;
+    std::string brokenReason;
 };
 
 }  // namespace
