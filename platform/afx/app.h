@@ -3,8 +3,15 @@
 // in the registry), and the global calls programs use.
 #pragma once
 
+#include <memory>
+
 #include "afx/wnd.h"
 #include "win32/thread.h"
+
+class CDocManager;
+class CDocTemplate;
+class CDocument;
+class CCommandLineInfo;
 
 class CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
@@ -63,6 +70,25 @@ class CWinApp : public CWinThread {
     HICON LoadStandardIcon(LPCTSTR name) const;
     HCURSOR LoadCursor(UINT id) const;
     HCURSOR LoadStandardCursor(LPCTSTR name) const;
+
+    // Documents (app_documents.cpp): the templates (the application deletes them), File New
+    // and Open through the first template, the command line and the shell's file types.
+    void AddDocTemplate(CDocTemplate* documentTemplate);
+    virtual CDocument* OpenDocumentFile(LPCTSTR path);
+    afx_msg void OnFileNew();
+    afx_msg void OnFileOpen();
+    // Closes the main window as a person would (WM_CLOSE), which ends Run.
+    afx_msg void OnAppExit();
+    void ParseCommandLine(CCommandLineInfo& info);
+    BOOL ProcessShellCommand(CCommandLineInfo& info);
+    void EnableShellOpen() {}
+    // The document type of each template under HKEY_CLASSES_ROOT: the extension names the type
+    // id, the type id has the type name and an open command; failures (a restricted user) are
+    // silent, as the programs expect.
+    void RegisterShellFileTypes(BOOL compatibility = FALSE);
+    void UnregisterShellFileTypes();
+    void CloseAllDocuments(BOOL endSession);
+    std::shared_ptr<CDocManager> documentManager;
 
   private:
     CString appName;

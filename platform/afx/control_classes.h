@@ -23,7 +23,7 @@ class CButton : public CWnd {
     HBITMAP GetBitmap() const;
     HICON SetIcon(HICON icon);
     HICON GetIcon() const;
-    // Owner-drawn buttons draw here; with nothing drawn it is never called.
+    // Owner-drawn buttons draw here when painted (their parent hands WM_DRAWITEM on).
     virtual void DrawItem(LPDRAWITEMSTRUCT) {}
 };
 
@@ -322,7 +322,7 @@ class CTabCtrl : public CWnd {
         SendMessage(TCM_ADJUSTRECT, static_cast<WPARAM>(larger), reinterpret_cast<LPARAM>(rect));
     }
     CImageList* SetImageList(CImageList* list);
-    // Owner-drawn tabs draw here; with nothing drawn it is never called.
+    // Owner-drawn tabs draw here when painted, one call per tab.
     virtual void DrawItem(LPDRAWITEMSTRUCT) {}
 };
 

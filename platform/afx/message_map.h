@@ -19,6 +19,8 @@ struct AfxCall {
     UINT code = 0;  // a command's notification code
     CCmdUI* commandUI = nullptr;
     LRESULT result = 0;
+    // Only ask whether some object on the route handles the command; run nothing.
+    bool probe = false;
 };
 
 struct AFX_MSGMAP_ENTRY {

@@ -154,6 +154,9 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, AfxCall* call) {
     if (entry == nullptr) {
         return FALSE;
     }
+    if (call != nullptr && call->probe) {
+        return TRUE;
+    }
     AfxCall local;
     AfxCall& used = call != nullptr ? *call : local;
     used.id = id;
@@ -370,6 +373,12 @@ void CWnd::PostNcDestroy() {}
 
 LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* object = CWnd::FromHandlePermanent(window);
+    if (object == nullptr && pendingCreation != nullptr) {
+        // A window of the library's own class: attached at its first message, so WM_CREATE
+        // reaches the object's map (frames and views make their children there).
+        CreationHook(window);
+        object = CWnd::FromHandlePermanent(window);
+    }
     if (object == nullptr) {
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -437,7 +446,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         }
         return FALSE;
     }
-    return DispatchEntry(message, wParam, lParam, result);
+    if (DispatchEntry(message, wParam, lParam, result)) {
+        return TRUE;
+    }
+    // An owner-drawn control draws itself (DrawItem) unless its parent's map took the message.
+    return message == WM_DRAWITEM && ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam))
+               ? TRUE
+               : FALSE;
 }
 
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -856,8 +871,26 @@ void CWnd::OnVScroll(UINT, UINT, CWnd*) {
 void CWnd::OnHScroll(UINT, UINT, CWnd*) {
     Default();
 }
-void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT) {
-    Default();
+void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT draw) {
+    if (!ReflectDrawItem(draw)) {
+        Default();
+    }
+}
+
+BOOL CWnd::ReflectDrawItem(LPDRAWITEMSTRUCT draw) {
+    if (draw == nullptr || draw->CtlType == ODT_MENU) {
+        return FALSE;
+    }
+    CWnd* control = FromHandlePermanent(draw->hwndItem);
+    if (auto* button = dynamic_cast<CButton*>(control)) {
+        button->DrawItem(draw);
+        return TRUE;
+    }
+    if (auto* tabs = dynamic_cast<CTabCtrl*>(control)) {
+        tabs->DrawItem(draw);
+        return TRUE;
+    }
+    return FALSE;
 }
 UINT CWnd::OnPowerBroadcast(UINT, LPARAM) {
     return static_cast<UINT>(Default());

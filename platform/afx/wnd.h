@@ -190,6 +190,8 @@ class CWnd : public CCmdTarget {
   protected:
     static const AFX_MSGMAP* GetThisMessageMap();
     const AFX_MSGMAP* GetMessageMap() const override;
+    // Hands WM_DRAWITEM to the owner-drawn control's own object; false when it has none.
+    static BOOL ReflectDrawItem(LPDRAWITEMSTRUCT draw);
     // Runs the map's entry for a plain (non-command) message; true when there was one.
     BOOL DispatchEntry(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 

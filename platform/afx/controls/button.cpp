@@ -2,6 +2,7 @@
 #include "afx/controls/control_input.h"
 #include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/owner_draw.h"
 
 namespace afx::detail {
 namespace {
@@ -164,6 +165,18 @@ LRESULT ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
                 NotifyParentCommand(window, BN_KILLFOCUS);
             }
             return 0;
+        case WM_PAINT:
+            if (TypeOf(window) == BS_OWNERDRAW) {
+                OwnerDrawItem item;
+                item.state = OwnerDrawState(window);
+                WithControlModel(window, [&](ControlModel& model) {
+                    item.state |= model.pushed ? ODS_SELECTED : 0;
+                });
+                GetClientRect(window, &item.rect);
+                PaintOwnerDrawn(window, ODT_BUTTON, {item});
+                return 0;
+            }
+            break;
         case AFXM_INPUT_CLICK:
             if (!TakesInput(window) || TypeOf(window) == BS_GROUPBOX) {
                 return FALSE;

@@ -485,8 +485,8 @@ inline constexpr UINT SB_SETPARTS = WM_USER + 4;
 inline constexpr UINT SB_GETPARTS = WM_USER + 6;
 inline constexpr DWORD SBARS_SIZEGRIP = 0x0100;
 
-// Owner drawing: the records exist so that drawing code compiles; with nothing drawn, WM_DRAWITEM
-// is never sent.
+// Owner drawing: an owner-drawn button or tab control sends WM_DRAWITEM to its parent when it
+// is painted (afx/owner_draw.h), with a headless context (afx/gdi.h).
 inline constexpr UINT ODT_MENU = 1;
 inline constexpr UINT ODT_LISTBOX = 2;
 inline constexpr UINT ODT_COMBOBOX = 3;

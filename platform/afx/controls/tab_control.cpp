@@ -7,6 +7,7 @@
 #include "afx/controls/control_input.h"
 #include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/owner_draw.h"
 
 namespace afx::detail {
 namespace {
@@ -227,6 +228,25 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             });
             return reinterpret_cast<LRESULT>(previous);
         }
+        case WM_PAINT:
+            if ((StyleOf(window) & TCS_OWNERDRAWFIXED) != 0) {
+                std::vector<OwnerDrawItem> tabs;
+                const UINT state = OwnerDrawState(window);
+                WithControlModel(window, [&](ControlModel& model) {
+                    for (std::size_t i = 0; i < model.items.size(); ++i) {
+                        OwnerDrawItem tab;
+                        tab.itemID = static_cast<UINT>(i);
+                        tab.state =
+                            state | (model.selection == static_cast<int>(i) ? ODS_SELECTED : 0);
+                        tab.rect = TabRect(model, static_cast<int>(i));
+                        tab.data = static_cast<ULONG_PTR>(model.items[i].data);
+                        tabs.push_back(tab);
+                    }
+                });
+                PaintOwnerDrawn(window, ODT_TAB, tabs);
+                return 0;
+            }
+            break;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS;
         case WM_KEYDOWN:

@@ -1,0 +1,84 @@
+// Opening menu popups and choosing commands as a person would.
+#include "afx/menu_input.h"
+
+#include <vector>
+
+#include "afx/controls/control_messages.h"
+#include "afx/doc_view.h"
+#include "win32/resource_menu.h"
+#include "win32/window.h"
+
+namespace afx {
+namespace {
+
+// The popups from `menu` down to the one holding `command`, with each one's position in its
+// parent; false when no popup holds it.
+bool PathTo(HMENU menu, UINT command, std::vector<std::pair<HMENU, int>>& path) {
+    std::vector<win32::MenuItemModel> items;
+    if (!win32::ReadMenu(menu, &items)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].popup == nullptr) {
+            if (items[i].id == command && !path.empty()) {
+                return true;
+            }
+            continue;
+        }
+        path.emplace_back(items[i].popup, static_cast<int>(i));
+        if (PathTo(items[i].popup, command, path)) {
+            return true;
+        }
+        path.pop_back();
+    }
+    return false;
+}
+
+void OpenPopup(HWND window, HMENU popup, int position) {
+    SendMessageA(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                 MAKELPARAM(static_cast<WORD>(position), FALSE));
+}
+
+}  // namespace
+
+HMENU MenuOfWindow(HWND window) {
+    if (const HMENU bar = GetMenu(window)) {
+        return bar;
+    }
+    const HWND commandBar = GetDlgItem(window, static_cast<int>(AFX_IDW_TOOLBAR));
+    return commandBar != nullptr
+               ? reinterpret_cast<HMENU>(GetWindowLongPtrA(commandBar, GWLP_USERDATA))
+               : nullptr;
+}
+
+bool RefreshMenu(HWND window) {
+    const HMENU menu = MenuOfWindow(window);
+    std::vector<win32::MenuItemModel> items;
+    if (menu == nullptr || !win32::ReadMenu(menu, &items)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].popup != nullptr) {
+            OpenPopup(window, items[i].popup, static_cast<int>(i));
+        }
+    }
+    return true;
+}
+
+bool ChooseMenuCommand(HWND window, UINT command) {
+    const HMENU menu = MenuOfWindow(window);
+    std::vector<std::pair<HMENU, int>> path;
+    if (menu == nullptr || command == 0 || !PathTo(menu, command, path)) {
+        return false;
+    }
+    for (const auto& [popup, position] : path) {
+        OpenPopup(window, popup, position);
+    }
+    const UINT state = GetMenuState(path.back().first, command, MF_BYCOMMAND);
+    if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)) != 0) {
+        return false;
+    }
+    return PostMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0) != FALSE;
+}
+
+}  // namespace afx

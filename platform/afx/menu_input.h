@@ -1,0 +1,21 @@
+// A person's use of a window's menu bar, for the automation and the text view: opening the
+// popups (so the program's update handlers set the items' state) and choosing a command.
+#pragma once
+
+#include "win32/types.h"
+#include "win32/window_types.h"
+
+namespace afx {
+
+// The menu a person sees on the window: its menu bar, or the menu a command bar of the window
+// holds (the CE edition's frame). Null when there is none.
+HMENU MenuOfWindow(HWND window);
+// Opens each popup of the menu in turn (WM_INITMENUPOPUP, sent), so every item shows what the
+// program's update handlers make of it. False when the window has no menu.
+bool RefreshMenu(HWND window);
+// Opens the popups on the way to `command` (WM_INITMENUPOPUP, sent), and when the item is then
+// enabled, posts WM_COMMAND for it, so a handler that opens a modal dialog does not hold the
+// caller. False when the menu has no such command or the item is greyed.
+bool ChooseMenuCommand(HWND window, UINT command);
+
+}  // namespace afx
