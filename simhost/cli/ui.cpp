@@ -10,6 +10,7 @@
 #include "simclient/simhost_process.h"
 #include "simhost/cli/ui_output.h"
 #include "win32/errors.h"
+#include "win32/file_status.h"
 #include "win32/message_ids.h"
 
 namespace simhost {
@@ -229,6 +230,13 @@ std::optional<std::uint64_t> Ui::Window(const std::string& name) {
 std::optional<json> Ui::Ask(std::uint64_t window, const json& request) {
     const simclient::AutomationReplyText reply =
         simclient::Automate(*connection, window, JsonText(request, -1));
+    const std::string op = request.value("op", "");
+    if (reply.error == static_cast<DWORD>(ERROR_BROKEN_PIPE) && reply.text.empty() &&
+        op != "dump" && !(op == "msgbox" && !request.contains("answer"))) {
+        // The input reached the program, which ended before it answered: a click on its OK
+        // button does that.
+        return json{{"done", true}, {"ended", true}};
+    }
     if (reply.error != ERROR_SUCCESS) {
         std::string why = reply.text;
         if (why.empty()) {

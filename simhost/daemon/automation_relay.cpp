@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "win32/errors.h"
+#include "win32/file_status.h"
 
 namespace simhost {
 
@@ -12,22 +13,24 @@ using transport::AutomationAnswer;
 
 std::shared_ptr<AutomationRelay> AutomationRelay::Of(
     const std::shared_ptr<DesktopService>& desktop) {
-    // Keyed by the desktop's address: while a relay lives it holds its desktop, so no other
-    // desktop can have that address meanwhile.
+    // One relay per desktop for the desktop's life: kept here, and dropped once the desktop
+    // has gone (so another desktop at the same address gets a relay of its own).
+    struct Entry {
+        std::weak_ptr<DesktopService> desktop;
+        std::shared_ptr<AutomationRelay> relay;
+    };
     static std::mutex mutex;
-    static auto* const relays = new std::map<const DesktopService*, std::weak_ptr<AutomationRelay>>;
+    static auto* const relays = new std::map<const DesktopService*, Entry>;
     std::lock_guard lock(mutex);
-    std::weak_ptr<AutomationRelay>& slot = (*relays)[desktop.get()];
-    std::shared_ptr<AutomationRelay> relay = slot.lock();
-    if (!relay) {
-        std::erase_if(*relays, [](const auto& entry) { return entry.second.expired(); });
-        relay = std::make_shared<AutomationRelay>(desktop);
-        (*relays)[desktop.get()] = relay;
+    std::erase_if(*relays, [](const auto& entry) { return entry.second.desktop.expired(); });
+    Entry& entry = (*relays)[desktop.get()];
+    if (!entry.relay) {
+        entry = Entry{desktop, std::make_shared<AutomationRelay>(desktop)};
     }
-    return relay;
+    return entry.relay;
 }
 
-AutomationRelay::AutomationRelay(std::shared_ptr<DesktopService> desktop, AutomationLimits limits)
+AutomationRelay::AutomationRelay(std::weak_ptr<DesktopService> desktop, AutomationLimits limits)
     : desktop(std::move(desktop)), limits(limits) {}
 
 void AutomationRelay::Serve(std::uint32_t tag, std::shared_ptr<FrameSink> sink) {
@@ -50,7 +53,8 @@ void AutomationRelay::Leave(std::uint32_t tag) {
         }
     }
     for (Done& done : ended) {
-        done(AutomationAnswer{ERROR_INVALID_WINDOW_HANDLE, 0, 0, {}});
+        // Delivered, but its process ended before it answered (a click on OK may end it).
+        done(AutomationAnswer{static_cast<DWORD>(ERROR_BROKEN_PIPE), 0, 0, {}});
     }
 }
 
@@ -79,7 +83,9 @@ void AutomationRelay::Forward(std::uint64_t window, std::string request, Done do
     if (refused == ERROR_INVALID_WINDOW_HANDLE) {
         // A window of a process that does not answer automation is still a window: say which
         // it is, so the person knows the program, not the name, is the trouble.
-        for (const desktopwire::WindowEntry& entry : desktop->Windows()) {
+        const std::shared_ptr<DesktopService> live = desktop.lock();
+        for (const desktopwire::WindowEntry& entry :
+             live ? live->Windows() : std::vector<desktopwire::WindowEntry>{}) {
             if (entry.window == window) {
                 refused = ERROR_NOT_SUPPORTED;
                 break;

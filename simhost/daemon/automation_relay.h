@@ -3,7 +3,8 @@
 // at a time. One relay per desktop, shared by every session on it.
 //
 // Nothing here waits: a request ends when its process has replied, or when that process goes
-// away (ERROR_INVALID_WINDOW_HANDLE), so nobody waits on a process that has gone.
+// away (ERROR_BROKEN_PIPE: delivered, never answered), so nobody waits on a process that has
+// gone.
 #pragma once
 
 #include <cstdint>
@@ -29,16 +30,16 @@ struct AutomationLimits {
 
 class AutomationRelay {
   public:
-    // The relay of `desktop`, made on first use and shared while anyone holds it.
+    // The relay of `desktop`, made on first use and kept while the desktop lives.
     static std::shared_ptr<AutomationRelay> Of(const std::shared_ptr<DesktopService>& desktop);
 
-    AutomationRelay(std::shared_ptr<DesktopService> desktop, AutomationLimits limits = {});
+    explicit AutomationRelay(std::weak_ptr<DesktopService> desktop, AutomationLimits limits = {});
     AutomationRelay(const AutomationRelay&) = delete;
     AutomationRelay& operator=(const AutomationRelay&) = delete;
 
     // Process `tag` answers automation on its windows through `sink`.
     void Serve(std::uint32_t tag, std::shared_ptr<FrameSink> sink);
-    // The process has gone: requests waiting on it end with ERROR_INVALID_WINDOW_HANDLE.
+    // The process has gone: requests waiting on it end with ERROR_BROKEN_PIPE.
     void Leave(std::uint32_t tag);
 
     using Done = std::function<void(const transport::AutomationAnswer&)>;
@@ -61,7 +62,7 @@ class AutomationRelay {
     };
     transport::AutomationAnswer Finish(DWORD error, std::string reply);
 
-    const std::shared_ptr<DesktopService> desktop;
+    const std::weak_ptr<DesktopService> desktop;  // the relay must not keep it alive
     const AutomationLimits limits;
     std::mutex mutex;
     std::map<std::uint32_t, std::shared_ptr<FrameSink>> servers;  // by tag

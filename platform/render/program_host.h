@@ -1,0 +1,41 @@
+// What a program's start code does to live on the simulated computer's desktop: take the
+// options every program understands (`--headless`), join the desktop (its top-level windows are
+// then everyone's to find), answer the automation (`simhost ui`) on its windows, and show its
+// main window with the renderer its environment calls for.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "render/renderer.h"
+
+namespace render {
+
+struct ProgramOptions {
+    bool headless = false;
+};
+
+// Takes the options the host understands out of argv (argc shrinks), leaving the program's own.
+ProgramOptions TakeProgramOptions(int& argc, char** argv);
+
+// Joins the simulated computer's desktop and answers automation there. Call it before the
+// program makes its first window. False with `why` set when simhost cannot be reached.
+bool JoinDesktop(std::string* why);
+
+// Shows `mainWindow` with the renderer `options` and the environment call for, for the object's
+// life; with none (--headless, no terminal) the program simply runs.
+class MainWindowView {
+  public:
+    MainWindowView(HWND mainWindow, const ProgramOptions& options);
+    ~MainWindowView();
+    MainWindowView(const MainWindowView&) = delete;
+    MainWindowView& operator=(const MainWindowView&) = delete;
+
+    RendererKind Kind() const { return kind; }
+
+  private:
+    RendererKind kind = RendererKind::None;
+    std::unique_ptr<Renderer> renderer;
+};
+
+}  // namespace render

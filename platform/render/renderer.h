@@ -1,0 +1,37 @@
+// A renderer mirrors a program's window models on a screen and turns a person's clicks and keys
+// into the same input the automation gives (afx/controls/automation.h), so a program behaves
+// the same whether a person, a test or a script drives it. Nothing of the program's behaviour
+// lives here: with no renderer (`--headless`) the program runs all the same.
+#pragma once
+
+#include <memory>
+
+#include "win32/types.h"
+
+namespace render {
+
+class Renderer {
+  public:
+    virtual ~Renderer() = default;
+    // Starts showing `mainWindow` (and the modal windows it opens); false when it cannot run.
+    virtual bool Start(HWND mainWindow) = 0;
+    // Stops and gives the screen back. Idempotent; the destructor calls it.
+    virtual void Stop() = 0;
+};
+
+enum class RendererKind { None, Text, Graphical };
+
+struct RendererEnvironment {
+    bool headless = false;    // --headless
+    bool inTerminal = false;  // standard input and output are a terminal
+    bool hasDisplay = false;  // DISPLAY or WAYLAND_DISPLAY is set
+};
+
+RendererEnvironment CurrentEnvironment(bool headless);
+// --headless: none. A display: the graphical renderer, once there is one; until then a terminal
+// gets the text view there too. A terminal: the text view. Otherwise (a pipe, a service): none.
+RendererKind ChooseRenderer(const RendererEnvironment& environment);
+// Null for RendererKind::None and for kinds not built yet.
+std::unique_ptr<Renderer> MakeRenderer(RendererKind kind);
+
+}  // namespace render

@@ -1,0 +1,37 @@
+#include "render/snapshot_json.h"
+
+namespace render {
+
+nlohmann::json SnapshotToJson(const afx::ControlSnapshot& snapshot) {
+    nlohmann::json node = {
+        {"id", snapshot.id},
+        {"class", snapshot.className},
+        {"text", snapshot.text},
+        {"enabled", snapshot.enabled},
+        {"visible", snapshot.visible},
+        {"checked", snapshot.checked == BST_CHECKED},
+        {"focused", snapshot.focused},
+        {"items", snapshot.items},
+        {"selection", snapshot.selection},
+    };
+    if (!snapshot.columns.empty()) {
+        node["columns"] = snapshot.columns;
+    }
+    if (snapshot.focusItem >= 0) {
+        node["focusItem"] = snapshot.focusItem;
+    }
+    if (snapshot.position) {
+        node["position"] = *snapshot.position;
+    }
+    if (snapshot.range) {
+        node["range"] = {snapshot.range->first, snapshot.range->second};
+    }
+    nlohmann::json children = nlohmann::json::array();
+    for (const afx::ControlSnapshot& child : snapshot.children) {
+        children.push_back(SnapshotToJson(child));
+    }
+    node["children"] = std::move(children);
+    return node;
+}
+
+}  // namespace render

@@ -1,0 +1,234 @@
+// The text view without a terminal: keys decoded from terminal bytes, a dialog laid out as
+// lines, what each key does to the window a person looks at, and the automation's answers on
+// the program's side.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "afx/controls/control_model.h"
+#include "afx/controls/dialog_manager.h"
+#include "render/automation_provider.h"
+#include "render/text_input.h"
+#include "render/text_layout.h"
+#include "win32/errors.h"
+
+namespace render {
+namespace {
+
+TEST(DecodeKeysTest, TerminalBytesBecomeKeys) {
+    struct Case {
+        std::string bytes;
+        std::vector<Key> keys;
+    };
+    const Case cases[] = {
+        {"\t", {Key::Tab}},
+        {"\x1b[Z", {Key::BackTab}},
+        {"\x1b[A\x1b[B\x1b[C\x1b[D", {Key::Up, Key::Down, Key::Right, Key::Left}},
+        {"\x1bOA", {Key::Up}},  // application cursor mode
+        {"\r\n", {Key::Enter, Key::Enter}},
+        {" \x7f\x08", {Key::Space, Key::Backspace, Key::Backspace}},
+        {"\x1b[3~a", {Key::Char}},  // unknown sequences are skipped whole
+        {"\x1b"
+         "x",
+         {Key::Escape, Key::Char}},
+    };
+    for (const Case& each : cases) {
+        std::string pending;
+        std::vector<Key> got;
+        for (const KeyPress& key : DecodeKeys(each.bytes, pending)) {
+            got.push_back(key.key);
+        }
+        EXPECT_EQ(got, each.keys) << nlohmann::json(each.bytes).dump();
+        EXPECT_TRUE(pending.empty());
+    }
+    std::string pending;
+    const std::vector<KeyPress> letters = DecodeKeys("h\xC3\xA9", pending);
+    ASSERT_EQ(letters.size(), 2u);
+    EXPECT_EQ(letters[1].text, "\xC3\xA9");  // one character, however many bytes
+}
+
+TEST(DecodeKeysTest, ASequenceSplitAcrossReadsWaitsForItsEnd) {
+    std::string pending;
+    EXPECT_TRUE(DecodeKeys("\x1b[", pending).empty());
+    const std::vector<KeyPress> keys = DecodeKeys("B", pending);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key, Key::Down);
+    // A lone Escape is a key once nothing followed it.
+    EXPECT_TRUE(DecodeKeys("\x1b", pending).empty());
+    const std::vector<KeyPress> escape = DecodeKeys({}, pending);
+    ASSERT_EQ(escape.size(), 1u);
+    EXPECT_EQ(escape[0].key, Key::Escape);
+}
+
+enum : int {
+    kEdit = 11,
+    kCheck = 12,
+    kRadioA = 13,
+    kRadioB = 14,
+    kCombo = 15,
+    kHidden = 16,
+    kOff = 17,
+    kButton = 18,
+    kList = 19
+};
+
+// A dialog of this thread, made from a table as the programs' dialogs are.
+class TextViewDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        afx::RegisterControlClasses();
+        win32::DialogResource resource;
+        resource.caption = "Settings";
+        resource.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+        resource.cx = 200;
+        resource.cy = 120;
+        constexpr DWORD kStop = WS_TABSTOP | WS_VISIBLE;
+        resource.items = {
+            {kEdit, "EDIT", "abc", kStop, 0, 5, 5, 60, 12, {}},
+            {kCheck, "BUTTON", "&Log", kStop | BS_AUTOCHECKBOX, 0, 5, 20, 60, 10, {}},
+            {kRadioA,
+             "BUTTON",
+             "Fast",
+             kStop | WS_GROUP | BS_AUTORADIOBUTTON,
+             0,
+             5,
+             32,
+             60,
+             10,
+             {}},
+            {kRadioB, "BUTTON", "Slow", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 5, 44, 60, 10, {}},
+            {kCombo, "COMBOBOX", "", kStop | CBS_DROPDOWNLIST, 0, 5, 56, 60, 40, {"one", "two"}},
+            {kHidden, "EDIT", "secret place", WS_TABSTOP, 0, 5, 70, 60, 12, {}},
+            {kOff, "BUTTON", "Off", kStop | WS_DISABLED, 0, 70, 5, 40, 14, {}},
+            {kButton, "BUTTON", "&Apply", kStop, 0, 70, 25, 40, 14, {}},
+            {kList, "SysListView32", "", kStop | LVS_REPORT, 0, 70, 45, 100, 50, {}},
+        };
+        dialog = afx::CreateDialogWindow(nullptr, resource, nullptr, false);
+        ASSERT_NE(dialog, nullptr);
+        SendMessageA(Control(kCombo), CB_SETCURSEL, 1, 0);
+        SendMessageA(Control(kRadioA), BM_SETCHECK, BST_CHECKED, 0);
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = 50;
+        column.pszText = const_cast<char*>("SSID");
+        SendMessageA(Control(kList), LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+        for (int row = 0; row < 2; ++row) {
+            LVITEMA item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = row;
+            item.pszText = const_cast<char*>(row == 0 ? "home" : "office");
+            SendMessageA(Control(kList), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        }
+        SetFocus(Control(kEdit));
+    }
+    void TearDown() override { DestroyWindow(dialog); }
+    HWND Control(int id) { return GetDlgItem(dialog, id); }
+    std::string Screen() {
+        std::string text;
+        for (const std::string& line : LayoutWindow(afx::DescribeWindow(dialog))) {
+            text += line + "\n";
+        }
+        return text;
+    }
+    KeyAction Press(Key key, std::string text = {}) {
+        return DecideKey(afx::DescribeWindow(dialog), KeyPress{key, std::move(text)});
+    }
+
+    HWND dialog = nullptr;
+};
+
+TEST_F(TextViewDialogTest, TheWindowIsDrawnAsLinesInTabOrder) {
+    const std::string screen = Screen();
+    const std::string expected =
+        "== Settings ==\n"
+        "> [abc                 ]\n"
+        "  [ ] Log\n"
+        "  (*) Fast\n"
+        "  ( ) Slow\n"
+        "  <two                  v>\n"
+        "  [ Off ]  (disabled)\n"
+        "  [ Apply ]\n"
+        "  + SSID              \n"
+        "  | home              \n"
+        "  | office            \n";
+    EXPECT_EQ(screen, expected);  // the hidden edit is not drawn
+    SendMessageA(Control(kCheck), BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_NE(Screen().find("  [x] Log\n"), std::string::npos);
+
+    TextLayoutOptions narrow;
+    narrow.width = 8;
+    for (const std::string& line : LayoutWindow(afx::DescribeWindow(dialog), narrow)) {
+        EXPECT_LE(line.size(), 8u) << line;
+    }
+}
+
+TEST_F(TextViewDialogTest, KeysBecomeAPersonsInput) {
+    // Tab walks the enabled, shown tab stops (and every radio button) and wraps.
+    KeyAction tab = Press(Key::Tab);
+    EXPECT_EQ(tab.kind, KeyAction::Kind::Focus);
+    EXPECT_EQ(tab.control, Control(kCheck));
+    SetFocus(Control(kList));
+    EXPECT_EQ(Press(Key::Tab).control, Control(kEdit));
+    EXPECT_EQ(Press(Key::BackTab).control, Control(kButton));
+
+    SetFocus(Control(kEdit));
+    KeyAction typed = Press(Key::Char, "d");
+    EXPECT_EQ(typed.kind, KeyAction::Kind::SetText);
+    EXPECT_EQ(typed.text, "abcd");
+    EXPECT_EQ(Press(Key::Backspace).text, "ab");
+    KeyAction enter = Press(Key::Enter);
+    EXPECT_EQ(enter.kind, KeyAction::Kind::PressKey);  // the dialog's default button
+    EXPECT_EQ(enter.virtualKey, VK_RETURN);
+    EXPECT_EQ(Press(Key::Escape).virtualKey, VK_ESCAPE);
+
+    SetFocus(Control(kCheck));
+    EXPECT_EQ(Press(Key::Space).kind, KeyAction::Kind::Click);
+    EXPECT_EQ(Press(Key::Char, "x").kind, KeyAction::Kind::None);
+
+    SetFocus(Control(kRadioA));
+    KeyAction down = Press(Key::Down);
+    EXPECT_EQ(down.kind, KeyAction::Kind::Click);
+    EXPECT_EQ(down.control, Control(kRadioB));
+    EXPECT_EQ(Press(Key::Up).kind, KeyAction::Kind::None);  // no radio button before it
+
+    SetFocus(Control(kCombo));
+    KeyAction up = Press(Key::Up);
+    EXPECT_EQ(up.kind, KeyAction::Kind::Select);
+    EXPECT_EQ(up.index, 0);
+    EXPECT_EQ(Press(Key::Down).index, 1);  // the last stays the last
+}
+
+TEST_F(TextViewDialogTest, TheProgramsSideAnswersTheAutomation) {
+    const simclient::AutomationReplyText dump = AnswerAutomation(dialog, R"({"op":"dump"})");
+    ASSERT_EQ(dump.error, 0u) << dump.text;
+    const nlohmann::json tree = nlohmann::json::parse(dump.text);
+    EXPECT_EQ(tree["text"], "Settings");
+    EXPECT_EQ(tree["children"][4]["items"], nlohmann::json::parse(R"([["one"],["two"]])"));
+    EXPECT_EQ(tree["children"][4]["selection"], nlohmann::json::parse("[1]"));
+    EXPECT_TRUE(tree["children"][2]["checked"].get<bool>());
+    EXPECT_EQ(tree["children"][8]["columns"], nlohmann::json::parse(R"(["SSID"])"));
+
+    struct Case {
+        const char* request;
+        LONG error;
+    };
+    const Case refused[] = {
+        {"not json", ERROR_INVALID_PARAMETER},
+        {R"({"op":"click"})", ERROR_INVALID_PARAMETER},  // no id
+        {R"({"op":"click","id":99})", ERROR_CONTROL_ID_NOT_FOUND},
+        {R"({"op":"check","id":17,"checked":true})", ERROR_ACCESS_DENIED},  // disabled
+        {R"({"op":"fly","id":11})", ERROR_INVALID_FUNCTION},
+        {R"({"op":"msgbox"})", ERROR_NOT_FOUND},
+    };
+    for (const Case& each : refused) {
+        const simclient::AutomationReplyText reply = AnswerAutomation(dialog, each.request);
+        EXPECT_EQ(reply.error, static_cast<DWORD>(each.error))
+            << each.request << ": " << reply.text;
+        EXPECT_FALSE(reply.text.empty());
+    }
+    EXPECT_EQ(AnswerAutomation(reinterpret_cast<HWND>(0x7FFE), R"({"op":"dump"})").error,
+              static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+}  // namespace
+}  // namespace render

@@ -1,0 +1,227 @@
+#include "render/text_layout.h"
+
+#include <strings.h>
+#include <algorithm>
+
+#include "afx/controls/control_model.h"
+
+namespace render {
+
+namespace {
+
+bool IsClass(const afx::ControlSnapshot& control, const char* name) {
+    return ::strcasecmp(control.className.c_str(), name) == 0;
+}
+
+// A button's text without the '&' that marks its mnemonic ("&&" is one '&').
+std::string Plain(const std::string& text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i;
+        }
+        plain.push_back(text[i]);
+    }
+    return plain;
+}
+
+std::string FirstCell(const std::vector<std::string>& row) {
+    return row.empty() ? std::string() : row.front();
+}
+
+bool Selected(const afx::ControlSnapshot& control, int row) {
+    return std::find(control.selection.begin(), control.selection.end(), row) !=
+           control.selection.end();
+}
+
+// Cut to `width` characters (UTF-8 aware), or padded with spaces to it when `pad`.
+std::string Fit(const std::string& text, int width, bool pad = false) {
+    int count = 0;
+    std::size_t end = 0;
+    while (end < text.size() && count < width) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        ++count;
+    }
+    std::string fitted = text.substr(0, end);
+    if (pad && count < width) {
+        fitted.append(static_cast<std::size_t>(width - count), ' ');
+    }
+    return fitted;
+}
+
+// Rows around the selection, at most `rows` of them.
+std::pair<int, int> VisibleRows(const afx::ControlSnapshot& control, int rows) {
+    const int count = static_cast<int>(control.items.size());
+    const int anchor = control.focusItem >= 0       ? control.focusItem
+                       : !control.selection.empty() ? control.selection.front()
+                                                    : 0;
+    int first = std::max(0, std::min(anchor - rows / 2, count - rows));
+    return {first, std::min(count, first + rows)};
+}
+
+class Layout {
+  public:
+    explicit Layout(const TextLayoutOptions& options) : options(options) {}
+
+    void Control(const afx::ControlSnapshot& control, int depth) {
+        if (!control.visible) {
+            return;
+        }
+        const DWORD style = afx::StyleOf(control.window);
+        const std::string indent(static_cast<std::size_t>(2 + depth * 2), ' ');
+        const char mark = control.focused ? '>' : ' ';
+        const std::string tail = control.enabled ? "" : "  (disabled)";
+        const auto line = [&](const std::string& body) {
+            Add(std::string(1, mark) + indent.substr(1) + body + tail);
+        };
+        if (IsClass(control, WC_BUTTONA)) {
+            switch (style & BS_TYPEMASK) {
+                case BS_CHECKBOX:
+                case BS_AUTOCHECKBOX:
+                case BS_3STATE:
+                case BS_AUTO3STATE:
+                    line(std::string(control.checked == BST_CHECKED         ? "[x] "
+                                     : control.checked == BST_INDETERMINATE ? "[-] "
+                                                                            : "[ ] ") +
+                         Plain(control.text));
+                    break;
+                case BS_RADIOBUTTON:
+                case BS_AUTORADIOBUTTON:
+                    line(std::string(control.checked == BST_CHECKED ? "(*) " : "( ) ") +
+                         Plain(control.text));
+                    break;
+                case BS_GROUPBOX:
+                    line("-- " + Plain(control.text) + " --");
+                    break;
+                default:
+                    line("[ " + Plain(control.text) + " ]");
+                    break;
+            }
+        } else if (IsClass(control, WC_STATICA)) {
+            if (!control.text.empty()) {
+                line(Plain(control.text));
+            }
+        } else if (IsClass(control, WC_EDITA)) {
+            line("[" +
+                 Fit(control.text, std::max(20, static_cast<int>(control.text.size())), true) +
+                 "]");
+        } else if (IsClass(control, WC_COMBOBOXA)) {
+            const int selected = control.selection.empty() ? -1 : control.selection.front();
+            const std::string shown =
+                selected >= 0 && selected < static_cast<int>(control.items.size())
+                    ? FirstCell(control.items[static_cast<std::size_t>(selected)])
+                    : control.text;
+            line("<" + Fit(shown, 20, true) + " v>");
+        } else if (IsClass(control, WC_TABCONTROLA)) {
+            std::string tabs;
+            for (std::size_t i = 0; i < control.items.size(); ++i) {
+                const std::string text = Plain(FirstCell(control.items[i]));
+                tabs +=
+                    Selected(control, static_cast<int>(i)) ? "|*" + text + "*" : "| " + text + " ";
+            }
+            line(tabs + "|");
+        } else if (IsClass(control, WC_LISTBOXA) || IsClass(control, WC_LISTVIEWA)) {
+            List(control, indent, mark, tail);
+        } else if (IsClass(control, PROGRESS_CLASSA) && control.position && control.range) {
+            const int low = control.range->first;
+            const int span = std::max(1, control.range->second - low);
+            const int filled = std::clamp((*control.position - low) * 20 / span, 0, 20);
+            line("[" + std::string(static_cast<std::size_t>(filled), '#') +
+                 std::string(static_cast<std::size_t>(20 - filled), '-') + "] " +
+                 std::to_string((*control.position - low) * 100 / span) + "%");
+        } else if (IsClass(control, UPDOWN_CLASSA) && control.position) {
+            line("<-/+> " + std::to_string(*control.position));
+        } else if (IsClass(control, kDialogClassName)) {
+            // A page inside the window: its controls follow at the same depth.
+            for (const afx::ControlSnapshot& child : control.children) {
+                Control(child, depth);
+            }
+            return;
+        }
+        for (const afx::ControlSnapshot& child : control.children) {
+            Control(child, depth + 1);
+        }
+    }
+
+    void List(const afx::ControlSnapshot& control, const std::string& indent, char mark,
+              const std::string& tail) {
+        Add(std::string(1, mark) + indent.substr(1) + "+" + Header(control) + tail);
+        const auto [first, last] = VisibleRows(control, options.listRows);
+        if (first > 0) {
+            Add(indent + "| ...");
+        }
+        for (int row = first; row < last; ++row) {
+            std::string cells;
+            for (const std::string& cell : control.items[static_cast<std::size_t>(row)]) {
+                cells += (cells.empty() ? "" : " | ") + Fit(cell, 18, true);
+            }
+            const bool selected = Selected(control, row);
+            Add(indent + (selected ? "|>" : "| ") + cells);
+        }
+        if (last < static_cast<int>(control.items.size())) {
+            Add(indent + "| ...");
+        }
+        if (control.items.empty()) {
+            Add(indent + "| (empty)");
+        }
+    }
+
+    static std::string Header(const afx::ControlSnapshot& control) {
+        std::string header;
+        for (const std::string& column : control.columns) {
+            header += (header.empty() ? " " : " | ") + Fit(column, 18, true);
+        }
+        return header.empty() ? std::string(20, '-') : header;
+    }
+
+    void Add(const std::string& text) { lines.push_back(Fit(text, options.width)); }
+
+    const TextLayoutOptions& options;
+    std::vector<std::string> lines;
+};
+
+}  // namespace
+
+std::vector<std::string> LayoutWindow(const afx::ControlSnapshot& window,
+                                      const TextLayoutOptions& options) {
+    Layout layout(options);
+    layout.Add("== " + window.text + " ==" + (window.enabled ? "" : "  (waiting)"));
+    for (const afx::ControlSnapshot& child : window.children) {
+        layout.Control(child, 0);
+    }
+    return layout.lines;
+}
+
+std::vector<std::string> LayoutMessageBox(const afx::ControlSnapshot& box,
+                                          const TextLayoutOptions& options) {
+    Layout layout(options);
+    const int inner = std::max(20, std::min(options.width - 4, 60));
+    const std::string rule = "+" + std::string(static_cast<std::size_t>(inner + 2), '-') + "+";
+    layout.Add(rule);
+    layout.Add("| " + Fit(box.text, inner, true) + " |");
+    layout.Add(rule);
+    std::string buttons;
+    for (const afx::ControlSnapshot& child : box.children) {
+        if (IsClass(child, WC_STATICA) && !child.text.empty()) {
+            layout.Add("| " + Fit(child.text, inner, true) + " |");
+        }
+    }
+    for (const afx::ControlSnapshot& child : box.children) {
+        if (IsClass(child, WC_BUTTONA)) {
+            buttons += child.focused ? ">[ " + Plain(child.text) + " ]< "
+                                     : " [ " + Plain(child.text) + " ]  ";
+        }
+    }
+    layout.Add("| " + Fit(buttons, inner, true) + " |");
+    layout.Add(rule);
+    return layout.lines;
+}
+
+std::string KeyHelpLine() {
+    return "Tab/Shift-Tab: move  Enter/Space: press  Arrows: choose  type to edit  Esc: cancel";
+}
+
+}  // namespace render

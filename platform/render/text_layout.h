@@ -1,0 +1,30 @@
+// The text view's picture of a window: its control tree as lines of text, one control after
+// another in tab order, as a person reads a dialog from top to bottom. Pure: the same snapshot
+// gives the same lines, so the layout is tested without a terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "afx/controls/automation.h"
+
+namespace render {
+
+struct TextLayoutOptions {
+    int width = 80;    // lines are cut to this many characters
+    int listRows = 8;  // rows of a list shown at most (around its selection)
+};
+
+// The window's lines: its caption, then each shown control; the focused control is marked
+// with '>' in the first column, a disabled one ends in "(disabled)".
+std::vector<std::string> LayoutWindow(const afx::ControlSnapshot& window,
+                                      const TextLayoutOptions& options = {});
+
+// A message box drawn as a frame below the window: caption, text, buttons.
+std::vector<std::string> LayoutMessageBox(const afx::ControlSnapshot& box,
+                                          const TextLayoutOptions& options = {});
+
+// The keys a person has, for the last line.
+std::string KeyHelpLine();
+
+}  // namespace render

@@ -1,0 +1,215 @@
+#include "render/text_view.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "afx/controls/message_box.h"
+#include "render/input_runner.h"
+#include "render/text_input.h"
+#include "render/text_layout.h"
+
+namespace render {
+
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
+
+void WriteAll(int descriptor, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(descriptor, text.data() + written, text.size() - written);
+        if (n <= 0) {
+            return;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+// Runs on the view's key thread, in the order the keys came; a handler that opens a modal
+// window holds it only until the window is open.
+void Perform(HWND top, const KeyAction& action) {
+    const HWND control = action.control;
+    switch (action.kind) {
+        case KeyAction::Kind::Focus:
+            RunInput(top, [control] { return afx::FocusControl(control); });
+            break;
+        case KeyAction::Kind::Click:
+            RunInput(top,
+                     [control, item = action.index] { return afx::ClickControl(control, item); });
+            break;
+        case KeyAction::Kind::Select:
+            RunInput(top,
+                     [control, index = action.index] { return afx::SelectItem(control, index); });
+            break;
+        case KeyAction::Kind::Check:
+            RunInput(top, [control, checked = action.checked] {
+                return afx::CheckControl(control, checked);
+            });
+            break;
+        case KeyAction::Kind::SetText:
+            RunInput(top,
+                     [control, text = action.text] { return afx::SetControlText(control, text); });
+            break;
+        case KeyAction::Kind::PressKey:
+            if (afx::PressKey(control, action.virtualKey)) {
+                WaitForPostedInput(control, 3);
+            }
+            break;
+        case KeyAction::Kind::None:
+            break;
+    }
+}
+
+}  // namespace
+
+TextView::TextView(int input, int output) : input(input), output(output) {}
+
+TextView::~TextView() {
+    Stop();
+}
+
+bool TextView::Start(HWND window) {
+    if (thread.joinable() || ::pipe(wake) != 0) {
+        return false;
+    }
+    mainWindow = window;
+    termios mode{};
+    if (::tcgetattr(input, &mode) == 0) {
+        savedTerminal.assign(reinterpret_cast<const char*>(&mode), sizeof mode);
+        terminalSaved = true;
+        // Keys one by one and unechoed; Ctrl-C still interrupts the program.
+        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        mode.c_cc[VMIN] = 1;
+        mode.c_cc[VTIME] = 0;
+        ::tcsetattr(input, TCSANOW, &mode);
+    }
+    WriteAll(output, "\x1b[?1049h\x1b[?25l");  // the alternate screen, no cursor
+    thread = std::thread([this] { Run(); });
+    keyThread = std::thread([this] { Keys(); });
+    return true;
+}
+
+void TextView::Stop() {
+    if (!thread.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard lock(keysMutex);
+        stopping = true;
+    }
+    keysWake.notify_all();
+    const char byte = 0;
+    (void)::write(wake[1], &byte, 1);
+    thread.join();
+    keyThread.join();
+    ::close(wake[0]);
+    ::close(wake[1]);
+    WriteAll(output, "\x1b[?25h\x1b[?1049l");
+    if (terminalSaved) {
+        termios mode{};
+        std::memcpy(&mode, savedTerminal.data(), sizeof mode);
+        ::tcsetattr(input, TCSANOW, &mode);
+    }
+}
+
+HWND TextView::KeyWindow() const {
+    const std::vector<HWND> boxes = afx::OpenMessageBoxes();
+    return boxes.empty() ? mainWindow : boxes.front();
+}
+
+std::vector<std::string> TextView::Picture(int width) const {
+    TextLayoutOptions options;
+    options.width = width;
+    std::vector<std::string> lines = LayoutWindow(afx::DescribeWindow(mainWindow), options);
+    const std::vector<HWND> boxes = afx::OpenMessageBoxes();
+    if (!boxes.empty()) {
+        lines.push_back("");
+        for (std::string& line : LayoutMessageBox(afx::DescribeWindow(boxes.front()), options)) {
+            lines.push_back(std::move(line));
+        }
+    }
+    lines.push_back("");
+    lines.push_back(KeyHelpLine().substr(0, static_cast<std::size_t>(width)));
+    return lines;
+}
+
+void TextView::Draw(const std::vector<std::string>& lines) {
+    std::string frame = "\x1b[H\x1b[2J";
+    for (const std::string& line : lines) {
+        frame += line + "\r\n";
+    }
+    WriteAll(output, frame);
+}
+
+void TextView::Queue(std::vector<KeyPress> pressed) {
+    std::lock_guard lock(keysMutex);
+    for (KeyPress& key : pressed) {
+        keys.push_back(std::move(key));
+    }
+    keysWake.notify_one();
+}
+
+void TextView::Keys() {
+    std::unique_lock lock(keysMutex);
+    for (;;) {
+        keysWake.wait(lock, [&] { return stopping || !keys.empty(); });
+        if (stopping) {
+            return;
+        }
+        const KeyPress key = std::move(keys.front());
+        keys.pop_front();
+        lock.unlock();
+        // Decided on what the window shows now, after the keys before it took effect.
+        const HWND top = KeyWindow();
+        Perform(top, DecideKey(afx::DescribeWindow(top), key));
+        lock.lock();
+    }
+}
+
+void TextView::Run() {
+    std::vector<std::string> shown;
+    std::string pending;
+    auto lastDraw = std::chrono::steady_clock::now() - kRedrawInterval;
+    while (!stopping && IsWindow(mainWindow)) {
+        winsize size{};
+        const int width =
+            ::ioctl(output, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastDraw >= kRedrawInterval) {
+            std::vector<std::string> lines = Picture(width);
+            if (lines != shown) {
+                Draw(lines);
+                shown = std::move(lines);
+            }
+            lastDraw = now;
+        }
+        const auto untilDraw = std::chrono::duration_cast<std::chrono::milliseconds>(
+            lastDraw + kRedrawInterval - std::chrono::steady_clock::now());
+        pollfd waits[2] = {{input, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        const int ready = ::poll(waits, 2, static_cast<int>(std::max<long>(1, untilDraw.count())));
+        if (ready <= 0 || (waits[1].revents & POLLIN) != 0) {
+            if (ready == 0 && pending == "\x1b") {
+                // Nothing followed the Escape: it was the key itself.
+                Queue(DecodeKeys({}, pending));
+            }
+            continue;
+        }
+        if ((waits[0].revents & (POLLIN | POLLHUP)) == 0) {
+            continue;
+        }
+        char buffer[256];
+        const ssize_t n = ::read(input, buffer, sizeof buffer);
+        if (n <= 0) {
+            // The terminal went away: the program goes on without a view.
+            return;
+        }
+        Queue(DecodeKeys(std::string_view(buffer, static_cast<std::size_t>(n)), pending));
+    }
+}
+
+}  // namespace render
