@@ -1,0 +1,34 @@
+// demo_dialog: the demonstration program. It joins the simulated computer's desktop, shows its
+// dialog (in the text view when started in a terminal, with nothing under --headless), and
+// prints what the dialog held when it closed, so a script can check it.
+#include <cstdio>
+#include <cstring>
+
+#include "demo/demo_dialog.h"
+#include "demo/demo_resources.h"
+
+int main(int argc, char** argv) {
+    const render::ProgramOptions options = render::TakeProgramOptions(argc, argv);
+    if (argc > 1) {
+        const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+        std::fprintf(help ? stdout : stderr,
+                     "%susage: demo_dialog [--headless]\n\n"
+                     "Shows a dialog with every control kind on the simulated computer of\n"
+                     "$SIMHOST_DIR; drive it with `simhost ui` or, in a terminal, with the keys.\n",
+                     help ? "" : "demo_dialog: unexpected argument\n");
+        return help ? 0 : 2;
+    }
+    std::string why;
+    if (!render::JoinDesktop(&why)) {
+        std::fprintf(stderr, "demo_dialog: cannot reach simhost: %s\n", why.c_str());
+        return 1;
+    }
+    const HINSTANCE module = win32::RegisterResourceBundle(demo::DemoResources());
+    AfxSetResourceHandle(module);
+    demo::CDemoDialog dialog(options);
+    const INT_PTR result = dialog.DoModal();
+    std::printf("closed: %s\nname: %s\nchannel: %d\nkey: %s\nradio: %d\nmode: %d\nrate: %d\n",
+                result == IDOK ? "OK" : "Cancel", dialog.name.str().c_str(), dialog.channel,
+                dialog.key.str().c_str(), dialog.radioOn, dialog.mode, dialog.rate);
+    return 0;
+}

@@ -1,0 +1,146 @@
+// The demonstration program in the text view, as a person sees and drives it: run inside a
+// tmux session (a terminal without a display), keys sent to the pane, and what the pane shows
+// read back; the automation confirms the keys reached the program's models.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "process_helpers.h"
+
+namespace {
+
+using demotest::Ran;
+
+class DemoTextViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (computer.Run({"/bin/sh", "-c", "command -v tmux"}).code != 0) {
+            GTEST_SKIP() << "tmux is not installed (scripts/install-deps installs it)";
+        }
+        ASSERT_TRUE(computer.started);
+        socket = computer.directory + "/tmux.sock";
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm";
+        for (const std::string& variable : computer.Environment()) {
+            command += " '" + variable + "'";
+        }
+        command += std::string(" '") + DEMO_BIN + "'; echo \"exit code $?\"; sleep 600";
+        const Ran started =
+            Tmux({"new-session", "-d", "-s", "demo", "-x", "110", "-y", "45", command});
+        ASSERT_EQ(started.code, 0) << started.err;
+        ASSERT_TRUE(Shows("== Demonstration ==")) << Screen();
+    }
+    void TearDown() override {
+        if (!socket.empty()) {
+            Tmux({"kill-server"});
+        }
+    }
+
+    Ran Tmux(std::vector<std::string> args) {
+        args.insert(args.begin(), {"/usr/bin/env", "tmux", "-S", socket});
+        return computer.Run(args);
+    }
+    std::string Screen() { return Tmux({"capture-pane", "-p", "-t", "demo"}).out; }
+    // Waits until the pane shows `text` (the view redraws five times a second at most).
+    bool Shows(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Screen().find(text) != std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // The line of the focused control.
+    std::string Focused() {
+        std::stringstream lines(Screen());
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line[0] == '>') {
+                return line;
+            }
+        }
+        return {};
+    }
+    bool FocusReaches(const std::string& text) {
+        for (int i = 0; i < 30; ++i) {
+            if (Focused().find(text) != std::string::npos) {
+                return true;
+            }
+            Keys({"Tab"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return false;
+    }
+    void Keys(std::vector<std::string> keys) {
+        keys.insert(keys.begin(), {"send-keys", "-t", "demo"});
+        Tmux(keys);
+    }
+    std::string ModelText(int id) {
+        const Ran dump = computer.Ui({"dump", "Demonstration", "--json"});
+        if (dump.code != 0) {
+            return "<" + dump.err + ">";
+        }
+        std::function<std::string(const nlohmann::json&)> find =
+            [&](const nlohmann::json& node) -> std::string {
+            if (node.value("id", 0) == id) {
+                return node.value("text", "");
+            }
+            for (const nlohmann::json& child : node["children"]) {
+                if (std::string text = find(child); text != "<none>") {
+                    return text;
+                }
+            }
+            return "<none>";
+        };
+        return find(nlohmann::json::parse(dump.out));
+    }
+
+    demotest::TempComputer computer;
+    std::string socket;
+};
+
+TEST_F(DemoTextViewTest, APersonSeesTheDialogAndDrivesItWithTheKeys) {
+    const std::string first = Screen();
+    for (const char* shown : {"Name:", "[x] Radio on", "(*) Infrastructure", "( ) Ad hoc",
+                              "<11 Mbps", "|*Status*| Settings | About |", "office", "-67 dBm",
+                              "[ Apply ]", "Ready", "[ OK ]", "Tab/Shift-Tab"}) {
+        EXPECT_NE(first.find(shown), std::string::npos) << shown << "\n" << first;
+    }
+    EXPECT_NE(Focused().find("["), std::string::npos) << first;  // the name edit has the focus
+
+    Keys({"-l", "Ada"});
+    ASSERT_TRUE(Shows("[Ada")) << Screen();
+    EXPECT_EQ(ModelText(1001), "Ada");  // the keys reached the program's model
+    Keys({"BSpace"});
+    ASSERT_TRUE(Shows("[Ad ")) << Screen();
+
+    ASSERT_TRUE(FocusReaches("Radio on")) << Screen();
+    Keys({"Space"});
+    ASSERT_TRUE(Shows("[ ] Radio on")) << Screen();
+    Keys({"Tab"});
+    ASSERT_TRUE(FocusReaches("Infrastructure")) << Screen();
+    Keys({"Down"});
+    ASSERT_TRUE(Shows("(*) Ad hoc")) << Screen();
+
+    ASSERT_TRUE(FocusReaches("|*Status*|")) << Screen();
+    Keys({"Right"});
+    ASSERT_TRUE(Shows("Page: Settings")) << Screen();
+
+    ASSERT_TRUE(FocusReaches("[ Reset... ]")) << Screen();
+    Keys({"Enter"});
+    ASSERT_TRUE(Shows("Reset every setting to its default?")) << Screen();
+    EXPECT_NE(Screen().find(">[ Yes ]<"), std::string::npos) << Screen();
+    Keys({"Tab"});
+    ASSERT_TRUE(Shows(">[ No ]<")) << Screen();
+    Keys({"Enter"});
+    ASSERT_TRUE(Shows("Reset declined")) << Screen();
+    EXPECT_EQ(Screen().find("Reset every setting"), std::string::npos);
+
+    Keys({"Escape"});
+    ASSERT_TRUE(Shows("exit code 0")) << Screen();
+    const std::string last = Screen();
+    EXPECT_NE(last.find("closed: Cancel"), std::string::npos) << last;
+}
+
+}  // namespace
