@@ -2,6 +2,7 @@
 #pragma once
 
 #include "afx/app.h"
+#include "afx/command_bar.h"
 #include "afx/command_line.h"
 #include "afx/control_classes.h"
 #include "afx/controls/automation.h"
@@ -13,3 +14,5 @@
 #include "afx/form_view.h"
 #include "afx/frame.h"
 #include "afx/menu_input.h"
+#include "afx/pointer.h"
+#include "afx/wide_string.h"

@@ -26,7 +26,7 @@ enum : UINT {
     kDocumentCommand = 32774,
 };
 constexpr UINT kCloseExit = WM_APP + 1;
-enum : int { kName = 1001, kCheck = 1002, kApply = 1003, kDrawn = 1004 };
+enum : int { kName = 1001, kCheck = 1002, kApply = 1003, kDrawn = 1004, kLink = 1005 };
 
 std::shared_ptr<win32::ResourceBundle> SdiBundle() {
     auto bundle = std::make_shared<win32::ResourceBundle>();
@@ -71,6 +71,7 @@ std::shared_ptr<win32::ResourceBundle> SdiBundle() {
          {}},
         {kApply, "BUTTON", "Apply", WS_TABSTOP | WS_VISIBLE, 0, 5, 35, 40, 14, {}},
         {kDrawn, "BUTTON", "", WS_VISIBLE | BS_OWNERDRAW, 0, 50, 35, 40, 14, {}},
+        {kLink, "STATIC", "www.example.com", WS_VISIBLE | SS_NOTIFY, 0, 5, 55, 80, 10, {}},
     };
     bundle->dialogs = {form};
     return bundle;
@@ -124,6 +125,26 @@ class CPictureButton : public CButton {
     }
 };
 
+// A hyperlink: the hand cursor while the pointer is over it.
+class CLinkStatic : public CStatic {
+  protected:
+    afx_msg BOOL OnSetCursor(CWnd*, UINT hitTest, UINT) {
+        if (hitTest != HTCLIENT) {
+            return FALSE;
+        }
+        ::SetCursor(LoadCursorA(nullptr, IDC_HAND));
+        return TRUE;
+    }
+    afx_msg void OnMouseMove(UINT, CPoint point) {
+        Record("hover " + std::to_string(point.x) + "," + std::to_string(point.y));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLinkStatic, CStatic)
+ON_WM_SETCURSOR()
+ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
 class CSdiView : public CFormView {
     DECLARE_DYNCREATE(CSdiView)
   public:
@@ -132,10 +153,12 @@ class CSdiView : public CFormView {
     CString name = "start";
     int checked = 1;
     CPictureButton picture;
+    CLinkStatic link;
 
   protected:
     void DoDataExchange(CDataExchange* exchange) override {
         DDX_Control(exchange, kDrawn, picture);
+        DDX_Control(exchange, kLink, link);
         DDX_Text(exchange, kName, name);
         DDX_Check(exchange, kCheck, checked);
     }
@@ -430,6 +453,20 @@ TEST_F(SingleDocumentTest, AnOwnerDrawnButtonDrawsThroughItsOwnObject) {
     drawn = afx::DrawnItems(Control(kDrawn));
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[1].color, GetSysColor(COLOR_GRAYTEXT));
+}
+
+TEST_F(SingleDocumentTest, APointerOverAHyperlinkShowsTheHandCursor) {
+    Start();
+    ::SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    ASSERT_TRUE(afx::MovePointer(Control(kLink), POINT{3, 4}));
+    ASSERT_TRUE(clock->RunUntilIdle());
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_HAND));
+    EXPECT_EQ(record.events.back(), "hover 3,4");
+    POINT at{0, 0};
+    GetCursorPos(&at);
+    const RECT link = WindowRectOf(Control(kLink));
+    EXPECT_EQ(at.x, link.left + 3);
+    EXPECT_EQ(at.y, link.top + 4);
 }
 
 TEST_F(SingleDocumentTest, ClosingTheFrameEndsRunWithExitInstancesCode) {
