@@ -10,6 +10,7 @@ class CCeCommandBar : public CWnd {
   public:
     static constexpr int kHeight = 26;
     ~CCeCommandBar() override;
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP,
                 UINT id = AFX_IDW_TOOLBAR);
     // Loads menu `menuId` of the program's resources as the bar's menu; FALSE when it has none.

@@ -169,7 +169,6 @@ int CBitmap::GetBitmap(BITMAP* bitmap) const {
 }
 
 namespace {
-std::mutex menuMutex;
 // Temporaries name menus they do not own; they let go of them before the map goes at the
 // thread's end, so their destructors destroy nothing and do not look into a dying map.
 struct TemporaryMenus : std::map<HMENU, std::unique_ptr<CMenu>> {

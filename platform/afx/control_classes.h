@@ -12,6 +12,7 @@
 class CButton : public CWnd {
     DECLARE_DYNAMIC(CButton)
   public:
+    using CWnd::Create;
     BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
     void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
@@ -30,6 +31,7 @@ class CButton : public CWnd {
 class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit)
   public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     void LimitText(int limit = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(limit)); }
     void SetLimitText(UINT limit) { SendMessage(EM_SETLIMITTEXT, limit); }
@@ -55,6 +57,7 @@ class CEdit : public CWnd {
 class CStatic : public CWnd {
     DECLARE_DYNAMIC(CStatic)
   public:
+    using CWnd::Create;
     BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
     HBITMAP SetBitmap(HBITMAP bitmap);
     HBITMAP GetBitmap() const;
@@ -65,6 +68,7 @@ class CStatic : public CWnd {
 class CComboBox : public CWnd {
     DECLARE_DYNAMIC(CComboBox)
   public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int AddString(LPCTSTR text) {
         return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
@@ -211,6 +215,7 @@ class CMenu : public CObject {
 class CListCtrl : public CWnd {
     DECLARE_DYNAMIC(CListCtrl)
   public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int InsertColumn(int column, LPCTSTR heading, int format = LVCFMT_LEFT, int width = -1,
                      int subItem = -1);
@@ -288,6 +293,7 @@ class CListCtrl : public CWnd {
 class CTabCtrl : public CWnd {
     DECLARE_DYNAMIC(CTabCtrl)
   public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     LONG InsertItem(int item, LPCTSTR text);
     LONG InsertItem(int item, LPCTSTR text, int image);
@@ -329,6 +335,7 @@ class CTabCtrl : public CWnd {
 class CProgressCtrl : public CWnd {
     DECLARE_DYNAMIC(CProgressCtrl)
   public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     void SetRange(short low, short high) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(low, high)); }
     void SetRange32(int low, int high) {
@@ -351,6 +358,7 @@ class CProgressCtrl : public CWnd {
 class CSpinButtonCtrl : public CWnd {
     DECLARE_DYNAMIC(CSpinButtonCtrl)
   public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     void SetRange(short low, short high) { SendMessage(UDM_SETRANGE, 0, MAKELPARAM(high, low)); }
     void SetRange32(int low, int high) {
@@ -370,6 +378,7 @@ class CSpinButtonCtrl : public CWnd {
 class CToolTipCtrl : public CWnd {
     DECLARE_DYNAMIC(CToolTipCtrl)
   public:
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = 0);
     BOOL AddTool(CWnd* window, LPCTSTR text = nullptr, LPCRECT rect = nullptr, UINT_PTR id = 0);
     BOOL AddTool(CWnd* window, UINT textId, LPCRECT rect = nullptr, UINT_PTR id = 0);
@@ -384,6 +393,8 @@ class CToolTipCtrl : public CWnd {
 class CStatusBar : public CWnd {
     DECLARE_DYNAMIC(CStatusBar)
   public:
+    using CWnd::Create;
+    using CWnd::CreateEx;
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 59393);
     BOOL CreateEx(CWnd* parent, DWORD controlStyle = 0, DWORD style = WS_CHILD | WS_VISIBLE,
                   UINT id = 59393);

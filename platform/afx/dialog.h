@@ -10,6 +10,7 @@ class CDialog : public CWnd {
   public:
     CDialog();
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+    using CWnd::Create;
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
     virtual INT_PTR DoModal();
     void EndDialog(int result);

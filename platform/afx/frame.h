@@ -28,6 +28,7 @@ class CFrameWnd : public CWnd {
     // change the style and size.
     virtual BOOL LoadFrame(UINT id, DWORD defaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                            CWnd* parent = nullptr, CCreateContext* context = nullptr);
+    using CWnd::Create;
     BOOL Create(LPCTSTR className, LPCTSTR title, DWORD style = WS_OVERLAPPEDWINDOW,
                 const RECT& rect = RECT{CW_USEDEFAULT, CW_USEDEFAULT, 0, 0}, CWnd* parent = nullptr,
                 LPCTSTR menuName = nullptr, DWORD exStyle = 0, CCreateContext* context = nullptr);

@@ -26,7 +26,14 @@ enum : UINT {
     kDocumentCommand = 32774,
 };
 constexpr UINT kCloseExit = WM_APP + 1;
-enum : int { kName = 1001, kCheck = 1002, kApply = 1003, kDrawn = 1004, kLink = 1005 };
+enum : int {
+    kName = 1001,
+    kCheck = 1002,
+    kApply = 1003,
+    kDrawn = 1004,
+    kLink = 1005,
+    kTabs = 1006
+};
 
 std::shared_ptr<win32::ResourceBundle> SdiBundle() {
     auto bundle = std::make_shared<win32::ResourceBundle>();
@@ -72,6 +79,7 @@ std::shared_ptr<win32::ResourceBundle> SdiBundle() {
         {kApply, "BUTTON", "Apply", WS_TABSTOP | WS_VISIBLE, 0, 5, 35, 40, 14, {}},
         {kDrawn, "BUTTON", "", WS_VISIBLE | BS_OWNERDRAW, 0, 50, 35, 40, 14, {}},
         {kLink, "STATIC", "www.example.com", WS_VISIBLE | SS_NOTIFY, 0, 5, 55, 80, 10, {}},
+        {kTabs, "SysTabControl32", "", WS_VISIBLE | TCS_OWNERDRAWFIXED, 0, 100, 5, 90, 60, {}},
     };
     bundle->dialogs = {form};
     return bundle;
@@ -145,6 +153,26 @@ ON_WM_SETCURSOR()
 ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
+// Tabs drawn by the program: a disabled tab's title in the grey text colour.
+class CPageTabs : public CTabCtrl {
+  public:
+    std::vector<bool> enabled;
+    void DrawItem(LPDRAWITEMSTRUCT draw) override {
+        CDC* dc = CDC::FromHandle(draw->hDC);
+        const bool on = draw->itemID < enabled.size() && enabled[draw->itemID];
+        dc->SetTextColor(GetSysColor(on ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        char title[32] = {0};
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = title;
+        item.cchTextMax = sizeof title;
+        GetItem(static_cast<int>(draw->itemID), &item);
+        CRect rect(draw->rcItem);
+        dc->DrawText(CString(title) + " " + std::to_string(draw->itemData).c_str(), &rect,
+                     DT_CENTER | DT_SINGLELINE);
+    }
+};
+
 class CSdiView : public CFormView {
     DECLARE_DYNCREATE(CSdiView)
   public:
@@ -154,16 +182,21 @@ class CSdiView : public CFormView {
     int checked = 1;
     CPictureButton picture;
     CLinkStatic link;
+    CPageTabs tabs;
 
   protected:
     void DoDataExchange(CDataExchange* exchange) override {
         DDX_Control(exchange, kDrawn, picture);
         DDX_Control(exchange, kLink, link);
+        DDX_Control(exchange, kTabs, tabs);
         DDX_Text(exchange, kName, name);
         DDX_Check(exchange, kCheck, checked);
     }
     void OnInitialUpdate() override {
         CFormView::OnInitialUpdate();
+        tabs.InsertItem(TCIF_TEXT | TCIF_PARAM, 0, "Status", 0, 40);
+        tabs.InsertItem(TCIF_TEXT | TCIF_PARAM, 1, "Config", 0, 41);
+        tabs.enabled = {true, false};
         Record("initial update");
     }
     afx_msg void OnPing() { Record("view ping"); }
@@ -453,6 +486,19 @@ TEST_F(SingleDocumentTest, AnOwnerDrawnButtonDrawsThroughItsOwnObject) {
     drawn = afx::DrawnItems(Control(kDrawn));
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[1].color, GetSysColor(COLOR_GRAYTEXT));
+}
+
+TEST_F(SingleDocumentTest, AnOwnerDrawnTabControlDrawsEachTabWithItsData) {
+    Start();
+    InvalidateRect(Control(kTabs), nullptr, FALSE);
+    ASSERT_TRUE(clock->RunUntilIdle());
+    const std::vector<afx::DrawnItem> drawn = afx::DrawnItems(Control(kTabs));
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].text, "Status 40");
+    EXPECT_EQ(drawn[0].color, GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(drawn[1].text, "Config 41");
+    EXPECT_EQ(drawn[1].color, GetSysColor(COLOR_GRAYTEXT));
+    EXPECT_LE(drawn[0].rect.right, drawn[1].rect.left);
 }
 
 TEST_F(SingleDocumentTest, APointerOverAHyperlinkShowsTheHandCursor) {
