@@ -1,6 +1,9 @@
 #include "demo/demo_dialog.h"
 
+#include <cstring>
+
 #include "demo/demo_resources.h"
+#include "win32/shell_notify.h"
 
 namespace demo {
 
@@ -46,6 +49,14 @@ BOOL CDemoDialog::OnInitDialog() {
     tabs.InsertItem(TCIF_TEXT | TCIF_PARAM, 2, "About", 0, 2);
     SendDlgItemMessage(IDC_CHANNEL_SPIN, UDM_SETRANGE32, 1, 14);
     SendDlgItemMessage(IDC_SIGNAL, PBM_SETPOS, 60);
+    NOTIFYICONDATAA icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = m_hWnd;
+    icon.uID = 1;
+    icon.uFlags = NIF_MESSAGE | NIF_TIP;
+    icon.uCallbackMessage = WM_DEMO_TRAY;
+    std::strcpy(icon.szTip, "Demonstration");
+    Shell_NotifyIconA(NIM_ADD, &icon);
     // Shown once it exists, whatever the environment calls for (docs/automation.md).
     view = std::make_unique<render::MainWindowView>(m_hWnd, options);
     return TRUE;
@@ -104,8 +115,22 @@ void CDemoDialog::OnNetworkChanged(NMHDR* header, LRESULT*) {
     }
 }
 
+LRESULT CDemoDialog::OnTrayIcon(WPARAM, LPARAM mouseMessage) {
+    if (mouseMessage == WM_LBUTTONUP) {
+        Status("Tray icon clicked");
+    } else if (mouseMessage == WM_RBUTTONUP) {
+        Status("Tray menu asked for");
+    }
+    return 0;
+}
+
 void CDemoDialog::OnDestroy() {
     view.reset();  // the screen is given back before the window goes
+    NOTIFYICONDATAA icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = m_hWnd;
+    icon.uID = 1;
+    Shell_NotifyIconA(NIM_DELETE, &icon);
     CDialog::OnDestroy();
 }
 
@@ -116,6 +141,7 @@ ON_BN_CLICKED(IDC_LOGO, OnLogo)
 ON_NOTIFY(TCN_SELCHANGE, IDC_TABS, OnTabChange)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_NETWORKS, OnNetworkChanged)
 ON_WM_DESTROY()
+ON_MESSAGE(WM_DEMO_TRAY, OnTrayIcon)
 END_MESSAGE_MAP()
 
 }  // namespace demo

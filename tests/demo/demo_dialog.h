@@ -8,6 +8,9 @@
 #include "afxwin.h"
 #include "render/program_host.h"
 
+// The callback message of the demonstration's notification-area icon.
+inline constexpr UINT WM_DEMO_TRAY = WM_APP + 1;
+
 namespace demo {
 
 class CDemoDialog : public CDialog {
@@ -30,6 +33,7 @@ class CDemoDialog : public CDialog {
     afx_msg void OnTabChange(NMHDR* header, LRESULT* result);
     afx_msg void OnNetworkChanged(NMHDR* header, LRESULT* result);
     afx_msg void OnDestroy();
+    afx_msg LRESULT OnTrayIcon(WPARAM id, LPARAM mouseMessage);
     DECLARE_MESSAGE_MAP()
 
   private:

@@ -192,6 +192,31 @@ TEST_F(DemoUiTest, ValidationRefusesAnOutOfRangeChannelAndKeepsTheOldValue) {
               std::string::npos);
 }
 
+TEST_F(DemoUiTest, TheTrayIconIsListedAndClicked) {
+    const Ran list = Ui({"tray", "--json"});
+    ASSERT_EQ(list.code, 0) << list.err;
+    const json icons = json::parse(list.out);
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0]["tip"], kTitle);
+    EXPECT_EQ(icons[0]["owner"], window["hwnd"]);
+    EXPECT_EQ(icons[0]["process"].get<pid_t>(), demo);
+    Ok({"tray", "click", kTitle, "1"});
+    // The click is posted: the program runs it when it looks at its queue.
+    std::string status;
+    for (int i = 0; i < 100 && status != "Tray icon clicked"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        status = Text(1017);
+    }
+    EXPECT_EQ(status, "Tray icon clicked");
+    Ok({"tray", "click", std::to_string(window["hwnd"].get<std::uint64_t>()), "1", "--right"});
+    for (int i = 0; i < 100 && status != "Tray menu asked for"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        status = Text(1017);
+    }
+    EXPECT_EQ(status, "Tray menu asked for");
+    EXPECT_EQ(Ui({"tray", "click", kTitle, "9"}).code, 1);  // no such icon
+}
+
 TEST_F(DemoUiTest, MistakesAreNamedAndEndNonZero) {
     struct Case {
         std::vector<std::string> args;
