@@ -101,6 +101,8 @@ class DemoTextViewTest : public ::testing::Test {
 };
 
 TEST_F(DemoTextViewTest, APersonSeesTheDialogAndDrivesItWithTheKeys) {
+    // The dialog places its focus once it is initialised; the view shows it at its next redraw.
+    ASSERT_TRUE(Shows("\n> ")) << Screen();
     const std::string first = Screen();
     for (const char* shown : {"Name:", "[x] Radio on", "(*) Infrastructure", "( ) Ad hoc",
                               "<11 Mbps", "|*Status*| Settings | About |", "office", "-67 dBm",
