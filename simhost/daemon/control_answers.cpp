@@ -264,7 +264,10 @@ std::pair<bool, std::string> ComputerEndpoint::Trace(const ShowTrace& request) {
         text += line;
     }
     if (snapshot.dropped > 0) {
-        text += "(" + std::to_string(snapshot.dropped) + " earlier requests dropped)\n";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of "..." + string.
+        text += '(';
+        text += std::to_string(snapshot.dropped);
+        text += " earlier requests dropped)\n";
     }
     return {true, text};
 }

@@ -40,7 +40,8 @@ WzcForm FormOf(const Scenario& scenario, const ZeroConfigService& service) {
 std::string WindowsPathOf(const EmulatedDrive& drive, const std::filesystem::path& host, bool ce) {
     std::string path = ce ? "" : "C:";
     for (const auto& part : host.lexically_relative(drive.Root())) {
-        path += "\\" + part.string();
+        path += '\\';
+        path += part.string();
     }
     return path;
 }
