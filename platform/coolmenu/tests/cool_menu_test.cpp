@@ -3,6 +3,8 @@
 #include "coolmenu/cool_menu_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -37,7 +39,10 @@ void WritePng(const std::string& path, int width, int height) {
 // The tray program's menu: one popup of five commands and a separator. Its toolbar has a
 // separator too, and a bitmap wide enough for four of its five buttons.
 std::shared_ptr<win32::ResourceBundle> TrayBundle() {
-    const std::string directory = ::testing::TempDir();
+    // A directory of this process's own: ctest runs the cases as parallel processes, and one
+    // must not read the picture while another rewrites it.
+    const std::string directory = ::testing::TempDir() + "coolmenu-" + std::to_string(getpid());
+    mkdir(directory.c_str(), 0700);
     WritePng(directory + "/toolbar115.png", 4 * 24, 16);
     auto bundle = std::make_shared<win32::ResourceBundle>();
     bundle->moduleName = "MenuTest.exe";
