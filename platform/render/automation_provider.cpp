@@ -31,12 +31,27 @@ AutomationReplyText Outcome(InputOutcome outcome, const char* refused) {
     return {ERROR_SUCCESS, Dump({{"done", true}, {"waiting", outcome == InputOutcome::Waiting}})};
 }
 
+// A person reaches a control only through enabled windows: a window that has a modal window
+// open (a message box, a dialog) is disabled, and so is everything in it.
+bool WindowsAboveEnabled(HWND control) {
+    for (HWND above = GetParent(control); above != nullptr && (afx::StyleOf(control) & WS_CHILD);
+         control = above, above = GetParent(above)) {
+        if (IsWindowEnabled(above) == FALSE) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string WhyRefused(HWND control) {
     if (IsWindowVisible(control) == FALSE) {
         return "the control is hidden";
     }
     if (!afx::TakesInput(control)) {
         return "the control is disabled";
+    }
+    if (!WindowsAboveEnabled(control)) {
+        return "the window is disabled (it waits for a modal window of its own)";
     }
     return "the control refused the input (read-only, or no such item)";
 }
@@ -117,7 +132,7 @@ AutomationReplyText Run(HWND window, const json& request) {
         return Fail(ERROR_CONTROL_ID_NOT_FOUND, "no control with id " + std::to_string(id));
     }
     const std::string refused = WhyRefused(control);
-    if (op != "focus" && !afx::TakesInput(control)) {
+    if (op != "focus" && (!afx::TakesInput(control) || !WindowsAboveEnabled(control))) {
         return Fail(ERROR_ACCESS_DENIED, refused);  // as a person's click on it would be lost
     }
     if (op == "click") {

@@ -117,21 +117,66 @@ void TextView::Stop() {
     }
 }
 
+namespace {
+
+// A shown, enabled window the main window owns (directly or through others): the modal dialog
+// a handler opened. Topmost first, so the newest one.
+HWND ModalDialogOf(HWND mainWindow) {
+    struct Search {
+        HWND main;
+        HWND found;
+    } search{mainWindow, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(context);
+            if (IsWindow(window) == FALSE || IsWindowVisible(window) == FALSE ||
+                IsWindowEnabled(window) == FALSE) {
+                return TRUE;  // another process's window, or not one a person can use
+            }
+            for (HWND owner = GetWindow(window, GW_OWNER); owner != nullptr;
+                 owner = GetWindow(owner, GW_OWNER)) {
+                if (owner == search->main) {
+                    search->found = window;
+                    return FALSE;
+                }
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
 HWND TextView::KeyWindow() const {
     const std::vector<HWND> boxes = afx::OpenMessageBoxes();
-    return boxes.empty() ? mainWindow : boxes.front();
+    if (!boxes.empty()) {
+        return boxes.front();
+    }
+    if (IsWindowEnabled(mainWindow) == FALSE) {
+        if (const HWND dialog = ModalDialogOf(mainWindow)) {
+            return dialog;
+        }
+    }
+    return mainWindow;
 }
 
 std::vector<std::string> TextView::Picture(int width) const {
     TextLayoutOptions options;
     options.width = width;
-    std::vector<std::string> lines = LayoutWindow(afx::DescribeWindow(mainWindow), options);
-    const std::vector<HWND> boxes = afx::OpenMessageBoxes();
-    if (!boxes.empty()) {
+    std::vector<std::string> lines;
+    const HWND keys = KeyWindow();
+    if (keys != mainWindow) {
+        // What the person answers now comes first, so a short terminal still shows it: a
+        // message box framed, a dialog as the main window is.
+        afx::MessageBoxView box;
+        lines = afx::ReadMessageBox(keys, &box)
+                    ? LayoutMessageBox(afx::DescribeWindow(keys), options)
+                    : LayoutWindow(afx::DescribeWindow(keys), options);
         lines.push_back("");
-        for (std::string& line : LayoutMessageBox(afx::DescribeWindow(boxes.front()), options)) {
-            lines.push_back(std::move(line));
-        }
+    }
+    for (std::string& line : LayoutWindow(afx::DescribeWindow(mainWindow), options)) {
+        lines.push_back(std::move(line));
     }
     lines.push_back("");
     lines.push_back(KeyHelpLine().substr(0, static_cast<std::size_t>(width)));

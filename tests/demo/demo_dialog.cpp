@@ -14,6 +14,13 @@ const char* const kRates[] = {"1 Mbps", "2 Mbps", "5.5 Mbps", "11 Mbps"};
 
 }  // namespace
 
+CDetailsDialog::CDetailsDialog(CWnd* parent) : CDialog(IDD_DETAILS, parent) {}
+
+void CDetailsDialog::DoDataExchange(CDataExchange* exchange) {
+    CDialog::DoDataExchange(exchange);
+    DDX_Text(exchange, IDC_NOTE, note);
+}
+
 CDemoDialog::CDemoDialog(const render::ProgramOptions& options)
     : CDialog(IDD_DEMO), options(options) {}
 
@@ -96,6 +103,15 @@ void CDemoDialog::OnReset() {
     Status("Reset done");
 }
 
+void CDemoDialog::OnDetails() {
+    CDetailsDialog details(this);
+    if (details.DoModal() == IDOK) {
+        Status("Note: " + details.note);
+    } else {
+        Status("Details cancelled");
+    }
+}
+
 void CDemoDialog::OnLogo() {
     Status("Logo clicked");
 }
@@ -138,6 +154,7 @@ BEGIN_MESSAGE_MAP(CDemoDialog, CDialog)
 ON_BN_CLICKED(IDC_APPLY, OnApply)
 ON_BN_CLICKED(IDC_RESET, OnReset)
 ON_BN_CLICKED(IDC_LOGO, OnLogo)
+ON_BN_CLICKED(IDC_DETAILS, OnDetails)
 ON_NOTIFY(TCN_SELCHANGE, IDC_TABS, OnTabChange)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_NETWORKS, OnNetworkChanged)
 ON_WM_DESTROY()

@@ -13,6 +13,16 @@ inline constexpr UINT WM_DEMO_TRAY = WM_APP + 1;
 
 namespace demo {
 
+// A modal dialog a handler opens: one note to type.
+class CDetailsDialog : public CDialog {
+  public:
+    explicit CDetailsDialog(CWnd* parent);
+    CString note;
+
+  protected:
+    void DoDataExchange(CDataExchange* exchange) override;
+};
+
 class CDemoDialog : public CDialog {
   public:
     explicit CDemoDialog(const render::ProgramOptions& options);
@@ -30,6 +40,7 @@ class CDemoDialog : public CDialog {
     afx_msg void OnApply();
     afx_msg void OnReset();
     afx_msg void OnLogo();
+    afx_msg void OnDetails();
     afx_msg void OnTabChange(NMHDR* header, LRESULT* result);
     afx_msg void OnNetworkChanged(NMHDR* header, LRESULT* result);
     afx_msg void OnDestroy();

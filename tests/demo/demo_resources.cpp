@@ -72,11 +72,24 @@ std::shared_ptr<win32::ResourceBundle> DemoResources() {
         {IDC_LOGO, "BUTTON", "Logo", kStop | BS_OWNERDRAW, 0, 150, 114, 40, 14, {}},
         {IDC_APPLY, "BUTTON", "A&pply", kStop, 0, 7, 140, 50, 14, {}},
         {IDC_RESET, "BUTTON", "R&eset...", kStop, 0, 62, 140, 50, 14, {}},
+        {IDC_DETAILS, "BUTTON", "&Details...", kStop, 0, 117, 140, 50, 14, {}},
         {IDC_STATUS, "STATIC", "Ready", WS_VISIBLE, 0, 7, 160, 306, 8, {}},
         {IDOK, "BUTTON", "OK", kStop | BS_DEFPUSHBUTTON, 0, 208, 208, 50, 14, {}},
         {IDCANCEL, "BUTTON", "Cancel", kStop, 0, 263, 208, 50, 14, {}},
     };
-    bundle->dialogs = {dialog};
+    win32::DialogResource details;
+    details.id = IDD_DETAILS;
+    details.caption = "Details";
+    details.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    details.cx = 160;
+    details.cy = 60;
+    details.items = {
+        {IDC_STATIC, "STATIC", "Note:", WS_VISIBLE, 0, 7, 9, 30, 8, {}},
+        {IDC_NOTE, "EDIT", "", kStop | ES_AUTOHSCROLL, 0, 40, 7, 110, 12, {}},
+        {IDOK, "BUTTON", "OK", kStop | BS_DEFPUSHBUTTON, 0, 45, 40, 50, 14, {}},
+        {IDCANCEL, "BUTTON", "Cancel", kStop, 0, 100, 40, 50, 14, {}},
+    };
+    bundle->dialogs = {dialog, details};
     return bundle;
 }
 

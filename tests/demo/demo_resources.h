@@ -9,6 +9,7 @@
 namespace demo {
 
 inline constexpr UINT IDD_DEMO = 100;
+inline constexpr UINT IDD_DETAILS = 101;
 
 enum : int {
     IDC_NAME = 1001,
@@ -28,6 +29,8 @@ enum : int {
     IDC_APPLY = 1015,
     IDC_RESET = 1016,
     IDC_STATUS = 1017,
+    IDC_DETAILS = 1018,
+    IDC_NOTE = 1101,
 };
 
 std::shared_ptr<win32::ResourceBundle> DemoResources();

@@ -25,7 +25,7 @@ class DemoTextViewTest : public ::testing::Test {
         }
         command += std::string(" '") + DEMO_BIN + "'; echo \"exit code $?\"; sleep 600";
         const Ran started =
-            Tmux({"new-session", "-d", "-s", "demo", "-x", "110", "-y", "45", command});
+            Tmux({"new-session", "-d", "-s", "demo", "-x", "110", "-y", "60", command});
         ASSERT_EQ(started.code, 0) << started.err;
         ASSERT_TRUE(Shows("== Demonstration ==")) << Screen();
     }
@@ -128,6 +128,18 @@ TEST_F(DemoTextViewTest, APersonSeesTheDialogAndDrivesItWithTheKeys) {
     ASSERT_TRUE(FocusReaches("|*Status*|")) << Screen();
     Keys({"Right"});
     ASSERT_TRUE(Shows("Page: Settings")) << Screen();
+
+    ASSERT_TRUE(FocusReaches("[ Details... ]")) << Screen();
+    Keys({"Enter"});
+    // The modal dialog comes first on the screen and takes the keys; its owner waits below.
+    ASSERT_TRUE(Shows("== Details ==")) << Screen();
+    ASSERT_TRUE(Shows("== Demonstration ==  (waiting)")) << Screen();
+    ASSERT_TRUE(FocusReaches("> [                    ]")) << Screen();
+    Keys({"-l", "hi"});
+    ASSERT_TRUE(Shows("[hi ")) << Screen();
+    Keys({"Enter"});  // its default button
+    ASSERT_TRUE(Shows("Note: hi")) << Screen();
+    EXPECT_EQ(Screen().find("== Details =="), std::string::npos);
 
     ASSERT_TRUE(FocusReaches("[ Reset... ]")) << Screen();
     Keys({"Enter"});

@@ -176,6 +176,19 @@ TEST_F(DemoUiTest, MessageBoxesOpenedByHandlersAreReadAndAnswered) {
     EXPECT_EQ(Ui({"msgbox"}).code, 1);  // none open any more
 }
 
+TEST_F(DemoUiTest, AModalDialogOpenedByAHandlerIsDrivenByItsTitle) {
+    const Ran click = Ui({"click", kTitle, "1018", "--json"});
+    ASSERT_EQ(click.code, 0) << click.err;
+    EXPECT_TRUE(json::parse(click.out)["waiting"].get<bool>());
+    const json tree = Dump();
+    EXPECT_FALSE(tree["enabled"].get<bool>());  // its owner waits while it is open
+    Ok({"set-text", "Details", "1101", "written from outside"});
+    EXPECT_EQ(Ui({"click", kTitle, "1015"}).code, 1);  // the owner takes no input meanwhile
+    Ok({"click", "Details", "1"});
+    EXPECT_EQ(Text(1017), "Note: written from outside");
+    EXPECT_EQ(Ui({"dump", "Details"}).code, 1);  // gone with its answer
+}
+
 TEST_F(DemoUiTest, ValidationRefusesAnOutOfRangeChannelAndKeepsTheOldValue) {
     Ok({"set-text", kTitle, "1002", "99"});
     Ok({"click", kTitle, "1015"});
