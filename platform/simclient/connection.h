@@ -142,9 +142,14 @@ std::optional<typename transport::AnswerOf<Request>::Type> Connection::Ask(const
     if (!call) {
         return std::nullopt;
     }
-    // Alone and on the real clock, the caller reads its answer itself (no hand-off from the
-    // link's reader); a manual clock must see the caller idle in a platform wait instead.
-    if (!win32::CurrentManualClock()) {
+    // A device request's caller, alone and on the real clock, reads its answer itself (no
+    // hand-off from the link's reader). Only device requests: the desktop's callers may have to
+    // answer sent messages while they wait, and a manual clock must see its callers idle in a
+    // platform wait.
+    constexpr bool kDeviceRequest = std::is_same_v<Request, transport::DeviceControl> ||
+                                    std::is_same_v<Request, transport::Read> ||
+                                    std::is_same_v<Request, transport::Write>;
+    if (kDeviceRequest && !win32::CurrentManualClock()) {
         link->ReadUntil([&call] { return call->answered.IsSet(); });
     }
     win32::Waitable* objects[] = {&call->answered};

@@ -24,9 +24,9 @@ namespace {
 
 // Read by its own thread, or by a caller that waits alone for its answer (ReadUntil): that
 // caller takes the reading over while it waits, so its answer wakes it directly instead of
-// waking the reader first, which would then wake the caller. Unasked frames (completions,
-// the desktop's deliveries) read by a caller are handed to the reader thread to deliver, so
-// they never run inside someone's request.
+// waking the reader first, which would then wake the caller. At the first unasked frame it reads
+// (a completion, a desktop delivery) the caller stops and hands that frame and every one after
+// it to the reader thread: they never run inside someone's request, and nothing overtakes them.
 class SocketLink final : public Link {
   public:
     SocketLink(UniqueFd socket, FrameReader reader)
@@ -72,14 +72,16 @@ class SocketLink final : public Link {
         for (;;) {
             FrameReader::Result next;
             while ((next = reader.Next(frame, &brokenReason)) == FrameReader::Result::Frame) {
-                if (le::Load<std::uint32_t>(frame.data() + 8) == 0) {
-                    unasked.push_back(frame);
+                // From the first unasked frame on, everything goes to the reader thread in
+                // order: an answer must not overtake a delivery simhost sent before it.
+                if (kick || le::Load<std::uint32_t>(frame.data() + 8) == 0) {
+                    handedOver.push_back(frame);
                     kick = true;
                 } else {
                     receiver->OnFrame(frame);
                 }
             }
-            if (next == FrameReader::Result::Broken || done() || closed.load()) {
+            if (kick || next == FrameReader::Result::Broken || done() || closed.load()) {
                 broken = next == FrameReader::Result::Broken;
                 kick = kick || broken;
                 break;
@@ -129,10 +131,10 @@ class SocketLink final : public Link {
             }
             // A caller reading for its answer has the socket; wait for it to finish.
             std::lock_guard lock(readMutex);
-            for (const Frame& queued : unasked) {
+            for (const Frame& queued : handedOver) {
                 receiver->OnFrame(queued);
             }
-            unasked.clear();
+            handedOver.clear();
             if (broken) {
                 reason = brokenReason;
                 break;
@@ -170,7 +172,7 @@ class SocketLink final : public Link {
 
     std::mutex readMutex;  // whoever reads the socket holds it; guards what follows
     FrameReader reader;
-    std::vector<Frame> unasked;  // read by a caller, for the reader thread to deliver
+    std::vector<Frame> handedOver;  // read by a caller, for the reader thread to deliver
     bool broken = false;
     std::string brokenReason;
 };
