@@ -330,6 +330,9 @@ int Serve(const ServeOptions& options) {
     }
     ::unlink(PidPathIn(options.directory).c_str());
     log.Write("stopped");
+    // The directory is ours until the process has ended: the registry's connections close (and
+    // tidy their files) as the process exits, and whoever waits for the lock may remove D then.
+    (void)lock.Release();
     return kExitOk;
 }
 
