@@ -98,9 +98,15 @@ class TempComputer {
     }
     ~TempComputer() {
         Run({SIMHOST_BIN, "--dir", directory, "stop"});
-        // Programs that were killed may still be letting go of their files.
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
+        // Programs that were killed may still be letting go of their files (a removal that
+        // meets one vanishing stops early), so it is tried again.
+        for (int attempt = 0; attempt < 20 && std::filesystem::exists(directory); ++attempt) {
+            std::error_code ignored;
+            std::filesystem::remove_all(directory, ignored);
+            if (std::filesystem::exists(directory)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
     }
 
     // A command to its end, with what it printed.
