@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "simclient/simhost_process.h"
+#include "simhost/cli/control.h"
 #include "simhost/cli/ui.h"
 
 namespace simhost {
@@ -23,9 +24,18 @@ constexpr const char* kUsage =
     "commands:\n"
     "  serve [--scenario F] [--detach]   run the computer (in the foreground unless --detach)\n"
     "  stop                              stop the computer of D\n"
+    "  status                            the computer, its adapters, networks and services\n"
+    "  plug ADAPTER | unplug ADAPTER     plug an adapter in or pull it out\n"
+    "  network add|remove|set ...        change the networks in the air\n"
+    "  signal ADAPTER|BSSID DBM          set a network's signal\n"
+    "  trace [--clear] [--adapter A] [--process P]   the adapters' request trace\n"
+    "  inject ADAPTER FILE.pcap          replay a capture file's frames into an adapter\n"
+    "  power resume                      tell every program the computer resumed\n"
+    "  scenario show                     the scenario the computer runs\n"
     "  ui <command> ...                  read and drive the programs' windows (ui --help)\n"
     "\n"
-    "Every command answers --help.\n";
+    "Adapters are named by their device name (\"{GUID}\") or MAC address. Control commands\n"
+    "print JSON with --json (docs/control.md). Every command answers --help.\n";
 
 constexpr const char* kServeUsage =
     "usage: simhost [--dir D] serve [--scenario F] [--detach]\n"
@@ -115,6 +125,9 @@ int SimhostMain(int argc, char** argv, const ComputerHooks& hooks) {
     }
     if (command == "ui") {
         return UiMain(directory, rest);
+    }
+    if (IsControlCommand(command)) {
+        return ControlMain(directory, command, rest);
     }
     return Usage(("unknown command " + command).c_str(), kUsage);
 }
