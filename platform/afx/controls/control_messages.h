@@ -10,8 +10,6 @@
 #include "win32/types.h"
 #include "win32/window.h"
 
-using INT_PTR = std::intptr_t;
-
 // Dialog command ids and message box answers.
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
