@@ -14,58 +14,11 @@
 
 #include "bpf/filter_instruction.h"
 #include "bpf/filter_program.h"
+#include "bpf/testing/accepted_codes.h"
 #include "bpf/testing/pcap_reference.h"
 #include "win32/ntstatus.h"
 
 namespace {
-
-constexpr USHORT ACCEPTED[] = {
-    BPF_LD | BPF_W | BPF_ABS,
-    BPF_LD | BPF_H | BPF_ABS,
-    BPF_LD | BPF_B | BPF_ABS,
-    BPF_LD | BPF_W | BPF_IND,
-    BPF_LD | BPF_H | BPF_IND,
-    BPF_LD | BPF_B | BPF_IND,
-    BPF_LD | BPF_W | BPF_LEN,
-    BPF_LD | BPF_W | BPF_IMM,
-    BPF_LD | BPF_W | BPF_MEM,
-    BPF_LDX | BPF_W | BPF_IMM,
-    BPF_LDX | BPF_W | BPF_MEM,
-    BPF_LDX | BPF_W | BPF_LEN,
-    BPF_LDX | BPF_B | BPF_MSH,
-    BPF_ST,
-    BPF_STX,
-    BPF_ALU | BPF_ADD | BPF_K,
-    BPF_ALU | BPF_SUB | BPF_K,
-    BPF_ALU | BPF_MUL | BPF_K,
-    BPF_ALU | BPF_DIV | BPF_K,
-    BPF_ALU | BPF_OR | BPF_K,
-    BPF_ALU | BPF_AND | BPF_K,
-    BPF_ALU | BPF_LSH | BPF_K,
-    BPF_ALU | BPF_RSH | BPF_K,
-    BPF_ALU | BPF_ADD | BPF_X,
-    BPF_ALU | BPF_SUB | BPF_X,
-    BPF_ALU | BPF_MUL | BPF_X,
-    BPF_ALU | BPF_DIV | BPF_X,
-    BPF_ALU | BPF_OR | BPF_X,
-    BPF_ALU | BPF_AND | BPF_X,
-    BPF_ALU | BPF_LSH | BPF_X,
-    BPF_ALU | BPF_RSH | BPF_X,
-    BPF_ALU | BPF_NEG,
-    BPF_JMP | BPF_JA,
-    BPF_JMP | BPF_JEQ | BPF_K,
-    BPF_JMP | BPF_JGT | BPF_K,
-    BPF_JMP | BPF_JGE | BPF_K,
-    BPF_JMP | BPF_JSET | BPF_K,
-    BPF_JMP | BPF_JEQ | BPF_X,
-    BPF_JMP | BPF_JGT | BPF_X,
-    BPF_JMP | BPF_JGE | BPF_X,
-    BPF_JMP | BPF_JSET | BPF_X,
-    BPF_RET | BPF_K,
-    BPF_RET | BPF_A,
-    BPF_MISC | BPF_TAX,
-    BPF_MISC | BPF_TXA,
-};
 
 FilterInstruction ReadInstruction(const uint8_t* p) {
     FilterInstruction in;
@@ -82,7 +35,7 @@ void Shape(std::vector<FilterInstruction>* program) {
     const std::size_t n = program->size();
     for (std::size_t i = 0; i < n; ++i) {
         FilterInstruction& in = (*program)[i];
-        in.code = ACCEPTED[in.code % std::size(ACCEPTED)];
+        in.code = bpf_testing::kAcceptedCodes[in.code % std::size(bpf_testing::kAcceptedCodes)];
         const ULONG room = static_cast<ULONG>(n - i - 1);  // instructions after this one
         if ((in.code & 0x07) == BPF_JMP) {
             if (room == 0) {

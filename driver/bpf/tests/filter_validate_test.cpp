@@ -5,6 +5,7 @@
 
 #include "bpf/filter_instruction.h"
 #include "bpf/filter_program.h"
+#include "bpf/testing/accepted_codes.h"
 #include "bpf/testing/pcap_reference.h"
 #include "win32/ntstatus.h"
 
@@ -23,54 +24,7 @@ NTSTATUS Validate(const Program& program, FilterProgram* out = nullptr) {
 constexpr FilterInstruction RET_1 = FilterStatement(BPF_RET | BPF_K, 1);
 
 TEST(FilterValidate, AcceptsEveryCodeOfTheClassicSet) {
-    const USHORT accepted[] = {
-        BPF_LD | BPF_W | BPF_ABS,
-        BPF_LD | BPF_H | BPF_ABS,
-        BPF_LD | BPF_B | BPF_ABS,
-        BPF_LD | BPF_W | BPF_IND,
-        BPF_LD | BPF_H | BPF_IND,
-        BPF_LD | BPF_B | BPF_IND,
-        BPF_LD | BPF_W | BPF_LEN,
-        BPF_LD | BPF_W | BPF_IMM,
-        BPF_LD | BPF_W | BPF_MEM,
-        BPF_LDX | BPF_W | BPF_IMM,
-        BPF_LDX | BPF_W | BPF_MEM,
-        BPF_LDX | BPF_W | BPF_LEN,
-        BPF_LDX | BPF_B | BPF_MSH,
-        BPF_ST,
-        BPF_STX,
-        BPF_ALU | BPF_ADD | BPF_K,
-        BPF_ALU | BPF_SUB | BPF_K,
-        BPF_ALU | BPF_MUL | BPF_K,
-        BPF_ALU | BPF_DIV | BPF_K,
-        BPF_ALU | BPF_OR | BPF_K,
-        BPF_ALU | BPF_AND | BPF_K,
-        BPF_ALU | BPF_LSH | BPF_K,
-        BPF_ALU | BPF_RSH | BPF_K,
-        BPF_ALU | BPF_ADD | BPF_X,
-        BPF_ALU | BPF_SUB | BPF_X,
-        BPF_ALU | BPF_MUL | BPF_X,
-        BPF_ALU | BPF_DIV | BPF_X,
-        BPF_ALU | BPF_OR | BPF_X,
-        BPF_ALU | BPF_AND | BPF_X,
-        BPF_ALU | BPF_LSH | BPF_X,
-        BPF_ALU | BPF_RSH | BPF_X,
-        BPF_ALU | BPF_NEG,
-        BPF_JMP | BPF_JA,
-        BPF_JMP | BPF_JEQ | BPF_K,
-        BPF_JMP | BPF_JGT | BPF_K,
-        BPF_JMP | BPF_JGE | BPF_K,
-        BPF_JMP | BPF_JSET | BPF_K,
-        BPF_JMP | BPF_JEQ | BPF_X,
-        BPF_JMP | BPF_JGT | BPF_X,
-        BPF_JMP | BPF_JGE | BPF_X,
-        BPF_JMP | BPF_JSET | BPF_X,
-        BPF_RET | BPF_K,
-        BPF_RET | BPF_A,
-        BPF_MISC | BPF_TAX,
-        BPF_MISC | BPF_TXA,
-    };
-    for (USHORT code : accepted) {
+    for (USHORT code : bpf_testing::kAcceptedCodes) {
         // k = 0 is in range for memory and a jump of 0 lands on the return that follows.
         EXPECT_EQ(Validate({FilterStatement(code, 0), RET_1}), STATUS_SUCCESS)
             << "code 0x" << std::hex << code;
