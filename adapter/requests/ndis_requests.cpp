@@ -1,0 +1,109 @@
+#include "ndis_requests.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "channel_table.h"
+#include "iowindow/io_window.h"
+#include "private_oids.h"
+#include "win32/handles.h"
+#include "win32/sync.h"
+
+namespace {
+
+bool NoAdapter(W32N_HANDLE adapter) { return adapter == -1 || adapter == 0; }
+
+// One request as the library takes it: the record on the stack, the information buffer in the
+// process's I/O window (the driver reaches only addresses there), copied from and back to the
+// caller's buffer, and an event of its own for the completion.
+ULONG Request(W32N_HANDLE adapter, ULONG requestType, NDIS_OID oid, void* buffer, ULONG length) {
+    if (NoAdapter(adapter)) {
+        return RequestFailure;
+    }
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (event == nullptr) {
+        return RequestFailure;
+    }
+    ResetEvent(event);
+    iowindow::IoWindow* window = iowindow::IoWindow::ForProcess();
+    iowindow::IoBuffer information;
+    if (window != nullptr && length != 0) {
+        information = window->Allocate(length);
+    }
+    if (length != 0 && !information) {
+        CloseHandle(event);
+        return RequestFailure;
+    }
+    if (length != 0) {
+        std::memcpy(information.Data(), buffer, length);
+    }
+    RequestRecord record{};
+    record.requestType = requestType;
+    record.oid = oid;
+    record.informationBuffer = length != 0 ? information.UserAddress() : 0;
+    record.informationBufferLength = length;
+    record.bytesWritten = 0;
+    record.bytesNeeded = 0;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event;
+    const ULONG status = W32N_MakeNdisRequest(adapter, &record, &overlapped, 1);
+    if (requestType == 0 && length != 0) {
+        std::memcpy(buffer, information.Data(), length);
+    }
+    CloseHandle(event);
+    return status;
+}
+
+}  // namespace
+
+ULONG NdisQueryUlong(W32N_HANDLE adapter, NDIS_OID oid, ULONG* value) {
+    if (NoAdapter(adapter)) {
+        return RequestFailure;
+    }
+    ULONG answer = *value;
+    const ULONG status = Request(adapter, 0, oid, &answer, sizeof answer);
+    *value = status == 0 ? answer : 0xFFFFFFFF;
+    return status;
+}
+
+ULONG NdisQueryBuffer(W32N_HANDLE adapter, NDIS_OID oid, void* buffer, ULONG length) {
+    return Request(adapter, 0, oid, buffer, length);
+}
+
+ULONG NdisQueryPrivateByte(W32N_HANDLE adapter, BYTE item, BYTE* value) {
+    if (NoAdapter(adapter)) {
+        return RequestFailure;
+    }
+    BYTE payload[6] = {KsPrivateReadOperation, item, 1, 0, 0, 0};
+    const ULONG status = Request(adapter, 0, OID_KS_PRIVATE_READ, payload, sizeof payload);
+    *value = payload[4];
+    return status;
+}
+
+ULONG NdisSetUlong(W32N_HANDLE adapter, NDIS_OID oid, ULONG value) {
+    ULONG copy = value;
+    return Request(adapter, 1, oid, &copy, sizeof copy);
+}
+
+ULONG NdisSetBuffer(W32N_HANDLE adapter, NDIS_OID oid, const void* buffer, ULONG length) {
+    // The set only reads the caller's buffer; the copy into the window is all that touches it.
+    return Request(adapter, 1, oid, const_cast<void*>(buffer), length);
+}
+
+std::string FormatMacAddress(const BYTE address[6]) {
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", address[0], address[1],
+                  address[2], address[3], address[4], address[5]);
+    return text;
+}
+
+NDIS_802_11_CONFIGURATION MakeConfiguration(ULONG beaconPeriod, ULONG atimWindow,
+                                            ULONG position) {
+    NDIS_802_11_CONFIGURATION configuration{};
+    configuration.Length = sizeof configuration;
+    configuration.BeaconPeriod = beaconPeriod;
+    configuration.ATIMWindow = atimWindow;
+    configuration.DSConfig = FrequencyFromPosition(position);
+    configuration.FHConfig.Length = sizeof configuration.FHConfig;
+    return configuration;
+}

@@ -1,0 +1,29 @@
+// What every page of the tabbed view shares: it is a modeless child dialog of the view's tab
+// control, records the view and the tab control, and the refreshing pages have a refresh flag
+// that the slot operations switch from the plug monitor's thread.
+#pragma once
+
+#include <atomic>
+
+#include "afxcmn.h"
+#include "afxwin.h"
+
+class CPageDialog : public CDialog {
+    DECLARE_DYNAMIC(CPageDialog)
+  public:
+    explicit CPageDialog(UINT templateId) : CDialog(templateId) {}
+
+    // Creates the page as a child of the tab control and records the view and the tab control.
+    BOOL CreatePage(CWnd* view, CTabCtrl* tabs);
+    CWnd* View() const { return view; }
+    CTabCtrl* Tabs() const { return tabs; }
+
+    // The refresh flag: written by the plug monitor's thread, read by the page's timer.
+    void SetRefresh(BOOL on) { refresh.store(on); }
+    BOOL Refresh() const { return refresh.load(); }
+
+  protected:
+    CWnd* view = nullptr;
+    CTabCtrl* tabs = nullptr;
+    std::atomic<BOOL> refresh{TRUE};
+};

@@ -1,0 +1,23 @@
+// The "Config" tab (dialog 131). The wireless parameters and their editing come with the pages
+// work; what the view and the plug monitor need of it is here already.
+#pragma once
+
+#include "page_dialog.h"
+
+class CConfigPage : public CPageDialog {
+    DECLARE_DYNAMIC(CConfigPage)
+  public:
+    enum { IDD = 131 };
+    CConfigPage();
+
+    // Reloads the controls from the current slot.
+    virtual void ReloadFromSlot();
+    // The "Windows Zero Config" check box is available (1) or not (0).
+    virtual void SetWzcAvailable(BOOL available);
+    // Takes desiredMode of the current slot into the mode choice and applies the slot's
+    // DesiredSettings (the site survey's "Join Network", the profile dialog).
+    virtual void TakeDesiredModeAndApply();
+
+  protected:
+    DECLARE_MESSAGE_MAP()
+};

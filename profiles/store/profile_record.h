@@ -1,0 +1,44 @@
+// The profile record: a named copy of an adapter's DesiredSettings, stored as 664 bytes in the
+// registry, byte for byte the same for the utility and the tray program. The key texts are kept
+// transformed with ProfileKeyCipher, keyed from the record's own SSID field.
+#pragma once
+
+#include <array>
+
+#include "adapter_slot.h"
+#include "win32/types.h"
+
+inline constexpr DWORD ProfileRecordBytes = 664;
+using ProfileRecord = std::array<BYTE, ProfileRecordBytes>;
+
+// Field offsets of the record.
+namespace profile_offset {
+inline constexpr size_t name = 0;  // 64 bytes, NUL-terminated, at most 63 characters
+inline constexpr size_t ssid = 64;  // NDIS_802_11_SSID, 36 bytes
+inline constexpr size_t mode = 100;
+inline constexpr size_t powerMode = 101;
+inline constexpr size_t rate = 102;
+inline constexpr size_t channel = 103;
+inline constexpr size_t txPower = 104;
+inline constexpr size_t fragThreshold = 108;
+inline constexpr size_t rtsThreshold = 112;
+inline constexpr size_t networkType = 116;
+inline constexpr size_t wepStatus = 120;
+inline constexpr size_t authMode = 124;
+inline constexpr size_t defaultKeyIndex = 128;
+inline constexpr size_t keySet = 132;  // four 32-bit flags
+inline constexpr size_t keySizeChoice = 148;  // four bytes
+inline constexpr size_t keyTexts = 152;  // four 128-byte texts, transformed
+}  // namespace profile_offset
+
+// RC4 over `length` bytes in place, keyed with the 12 bytes made from the 36-byte SSID field:
+// its 32-bit length, its first two SSID bytes, and these six bytes again. The same call stores
+// and loads.
+void ProfileKeyCipher(const NDIS_802_11_SSID& ssid, BYTE* data, size_t length);
+
+// The record's name as text (up to its first NUL, at most 63 characters).
+std::string ProfileName(const ProfileRecord& record);
+
+// Copies the record into the slot's DesiredSettings under its lock; desiredZone and every other
+// field stay. Nothing is sent to the adapter.
+void LoadProfileIntoSlot(AdapterSlot& slot, const ProfileRecord& record);

@@ -1,0 +1,20 @@
+// Reading the profile store under HKLM "Software\Halvo\Ravlan": the records "profile0",
+// "profile1", ... (dense: readers stop at the first missing number) and, per adapter, the name of
+// its default profile under "Device".
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "profile_record.h"
+
+// Profile number n; nothing when the value is missing or not a whole record.
+std::optional<ProfileRecord> ReadProfileRecord(int number);
+// The number of the first profile named `name` (byte for byte), or -1.
+int FindProfileByName(const std::string& name);
+// The default profile's name of the adapter (the adapter-name field of its information record,
+// without "\Device\"); empty when none.
+std::string ReadDefaultProfileName(const char* adapterName);
+// Loads the adapter's default profile, if the store names one, into the slot's DesiredSettings.
+// Nothing when the slot is not open, its handle is -1, or no profile matches.
+void LoadDefaultProfile(AdapterSlot& slot);
