@@ -7,6 +7,11 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# GCC 12 at -O3 reports std::string copies inside libstdc++ as overlapping memcpy (its bug
+# 105329); the warning says nothing about our code there, so the optimised build drops it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(WERROR)
   add_compile_options(-Werror)
 endif()
