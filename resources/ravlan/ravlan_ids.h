@@ -16,6 +16,11 @@
 // Bitmaps of the device list's image lists.
 #define IDB_DEVICES_LARGE 132
 #define IDB_DEVICES_SMALL 133
+// Pictures of the Config page's owner-drawn buttons and the About box's hyperlink.
+#define IDB_BUTTON_FACE 184
+#define IDI_RADIO_ON 188
+#define IDI_RADIO_OFF 181
+#define IDCUR_HAND 152
 // Controls of the form view.
 #define IDC_PAGE_TABS 1000
 #define IDC_DEVICE_GROUP 1001
@@ -24,20 +29,62 @@
 #define IDC_STATUS_LIST 1135
 #define IDC_STATISTIC_PAUSE 1031
 #define IDC_STATISTIC_RESET 1037
-// Menu commands.
+// Statistic page: the two counter lists.
+#define IDC_TRANSMIT_LIST 1136
+#define IDC_RECEIVE_LIST 1137
+// Site Survey page: "Re-Scan it!" (the "Join Network" button is IDOK) and the network grid.
+#define IDC_SURVEY_RESCAN 1018
+#define IDC_SURVEY_GRID 1138
+// Signal page: bars, their texts, and the statics whose place the history charts take.
+#define IDC_SIGNAL_STRENGTH_HISTORY 1042
+#define IDC_SIGNAL_QUALITY_HISTORY 1043
+#define IDC_SIGNAL_STRENGTH_BAR 1044
+#define IDC_SIGNAL_QUALITY_BAR 1045
+#define IDC_SIGNAL_QUALITY_TEXT 1047
+#define IDC_SIGNAL_STRENGTH_TEXT 1048
+// Config page (Apply is IDOK).
+#define IDC_CONFIG_WEP 99
+#define IDC_CONFIG_SSID 1003
+#define IDC_CONFIG_AD_HOC 1004
+#define IDC_CONFIG_INFRASTRUCTURE 1005
+#define IDC_CONFIG_ACCESS_POINT 1009
+#define IDC_CONFIG_CHANNEL 1014
+#define IDC_CONFIG_TX_POWER 1015
+#define IDC_CONFIG_FRAG_THRESHOLD 1016
+#define IDC_CONFIG_RTS_THRESHOLD 1017
+#define IDC_CONFIG_ZONE 1018
+#define IDC_CONFIG_RADIO_SWITCH 1082
+#define IDC_CONFIG_DATA_RATE 1083
+#define IDC_CONFIG_TX_POWER_LABEL 1102
+#define IDC_CONFIG_ZONE_LABEL 1110
+#define IDC_CONFIG_POWER_SAVE 1126
+#define IDC_CONFIG_NETWORK_TYPE_LABEL 1127
+#define IDC_CONFIG_NETWORK_TYPE 1128
+#define IDC_CONFIG_AUTO_CONNECT 1131
+#define IDC_CONFIG_ZERO_CONFIG 1134
+// Menu commands (the status-bar toggle and the About box are the framework's 59393 and 57664).
 #define ID_PROFILE 32777
 #define ID_LAUNCH_SKYLET 32772
 // Strings.
-#define IDS_DOCUMENT 128        // "ControlSet\n\nContro\nContro Files (*.pro)\n.pro\n..."
-#define IDS_SKYLET_PROGRAM 131  // "Skylet.exe"
-#define IDS_SKYLET_TITLE 132    // "Skylet"
-#define IDS_WLAN_SERVICE 133    // "WLANSVC"
-#define IDS_AUTO_RATE 1007      // "Auto Rate"
-#define IDS_RATE_FIRST 1008     // "1 Mbps" ... 1019 "54 Mbps"
-#define IDS_NETWORK_AUTO 1023   // "Auto"
-#define IDS_NETWORK_11B 1024    // "802.11b only"
-#define IDS_NETWORK_11G 1025    // "802.11g"
-#define IDS_NETWORK_11A 1026    // "802.11a"
-#define IDS_VERSION_BLOCK 57632 // "\StringFileInfo\040904b0\"
-#define IDS_UNKNOWN_RATE 57635  // "Unknown Data Rate"
-#define IDS_APP_TITLE 59142     // "Halvo Ravlan"
+#define IDS_DOCUMENT 128                 // "ControlSet\n\nContro\nContro Files (*.pro)\n.pro\n..."
+#define IDS_SKYLET_PROGRAM 131           // "Skylet.exe"
+#define IDS_SKYLET_TITLE 132             // "Skylet"
+#define IDS_WLAN_SERVICE 133             // "WLANSVC"
+#define IDS_RADIO_TOOLTIP 1005           // "Turn ON/OF Radio"
+#define IDS_CHANNEL_DEFAULT 1006         // "Default"
+#define IDS_AUTO_RATE 1007               // "Auto Rate"
+#define IDS_RATE_FIRST 1008              // "1 Mbps" ... 1019 "54 Mbps"
+#define IDS_RADIO_ON 1021                // "Radio is ON    "
+#define IDS_RADIO_OFF 1022               // "Radio is OFF    "
+#define IDS_NETWORK_AUTO 1023            // "Auto"
+#define IDS_NETWORK_11B 1024             // "802.11b only"
+#define IDS_NETWORK_11G 1025             // "802.11g"
+#define IDS_NETWORK_11A 1026             // "802.11a"
+#define IDS_VERSION_BLOCK 57632          // "\StringFileInfo\040904b0\"
+#define IDS_UNKNOWN_RATE 57635           // "Unknown Data Rate"
+#define IDS_DEVICE_PROFILE_PATH 57639    // "Software\Halvo\Ravlan\Device\" + adapter name
+#define IDS_AUTO_CONNECT_PATH 57641      // "Software\Halvo\Ravlan\AutoConnect"
+#define IDS_SSID_ANY_REFUSED 57648       // "SSID \"ANY\" is not allowed, ..."
+#define IDS_SELECT_PROFILE 57666         // "You must select a profile in Profile List!"
+#define IDS_DEFAULT_PROFILE_FIRST 57671  // "You must select a profile as Default Profile first!"
+#define IDS_APP_TITLE 59142              // "Halvo Ravlan"

@@ -1,0 +1,67 @@
+#include "ravlan_resources.h"
+
+#include "afxwin.h"
+#include "ravlan_ids.h"
+#include "win32/resource_menu.h"
+
+#ifndef RAVLAN_ART_DIRECTORY
+#define RAVLAN_ART_DIRECTORY "resources/art"
+#endif
+
+namespace {
+
+// The frame's menu: the profile dialog as a top-level command, the framework's status-bar toggle,
+// the tray program's launcher and the About box.
+win32::MenuResource FrameMenu() {
+    win32::MenuResource menu;
+    menu.id = IDR_MAINFRAME;
+    menu.items = {
+        {"&Profile", ID_PROFILE, 0, {}},
+        {"&View", 0, MF_POPUP, {{"&Status Bar", ID_VIEW_STATUS_BAR, 0, {}}}},
+        {"&Option", 0, MF_POPUP, {{"Launch Skylet", ID_LAUNCH_SKYLET, 0, {}}}},
+        {"&Help", 0, MF_POPUP, {{"&About Ravlan...", ID_APP_ABOUT, 0, {}}}},
+    };
+    return menu;
+}
+
+win32::VersionResource Version() {
+    win32::VersionResource version;
+    version.fileVersion[0] = version.productVersion[0] = 1;
+    version.fileVersion[1] = version.productVersion[1] = 52;
+    version.fileVersion[2] = version.productVersion[2] = 0;
+    version.fileVersion[3] = version.productVersion[3] = 1;
+    // The About box turns ", " into "." and shows "1.52.001".
+    version.strings = {
+        {"CompanyName", "Kestrin Networking Inc."},
+        {"FileDescription", "Ravlan"},
+        {"FileVersion", "1, 52, 001"},
+        {"InternalName", "Ravlan"},
+        {"OriginalFilename", RavlanModuleName},
+        {"ProductName", "Ravlan"},
+        {"ProductVersion", "1, 52, 001"},
+    };
+    return version;
+}
+
+}  // namespace
+
+std::shared_ptr<win32::ResourceBundle> RavlanResources() {
+    auto bundle = std::make_shared<win32::ResourceBundle>();
+    bundle->moduleName = RavlanModuleName;
+    bundle->directory = RAVLAN_ART_DIRECTORY;
+    bundle->strings = ravlan_resources::Strings();
+    bundle->dialogs = ravlan_resources::FormAndPageDialogs();
+    bundle->menus = {FrameMenu()};
+    bundle->accelerators = {
+        {IDR_MAINFRAME, {{FVIRTKEY | FCONTROL, static_cast<WORD>('P'), ID_PROFILE}}}};
+    bundle->images = {
+        {win32::ImageKind::Bitmap, IDB_DEVICES_LARGE, "bitmap132_devices32.png"},
+        {win32::ImageKind::Bitmap, IDB_DEVICES_SMALL, "bitmap133_devices16.png"},
+        {win32::ImageKind::Bitmap, IDB_BUTTON_FACE, "bitmap184_button.png"},
+        {win32::ImageKind::Icon, IDI_RADIO_ON, "icon188_radio_on_32.png"},
+        {win32::ImageKind::Icon, IDI_RADIO_OFF, "icon181_radio_off_32.png"},
+        {win32::ImageKind::Cursor, IDCUR_HAND, "cursor152_hand.png"},
+    };
+    bundle->version = Version();
+    return bundle;
+}
