@@ -100,6 +100,12 @@ static_assert(sizeof(DecodedInstruction) == 16);
 // program's start; the longest jump of the longest program still fits 16 bits.
 static_assert((FILTER_PROGRAM_MAX_INSTRUCTIONS - 1) * sizeof(DecodedInstruction) <= 0xFFFF);
 
+// Distances that no real jump has (every target lies at least one instruction ahead): a
+// conditional jump whose target is a return of 0, or of the program's accept value, returns at
+// once instead of taking one more step to the return.
+inline constexpr USHORT JUMP_RETURNS_ZERO = 0;
+inline constexpr USHORT JUMP_RETURNS_ACCEPT = 1;
+
 // The distance of a forward jump from instruction `from` to instruction `to`.
 inline USHORT JumpDistance(ULONGLONG from, ULONGLONG to) {
     return static_cast<USHORT>((to - from) * sizeof(DecodedInstruction));

@@ -44,6 +44,7 @@ class FilterProgram {
     std::unique_ptr<DecodedInstruction[]> code_;
     ULONG count_ = 0;
     bool usesMemory_ = false;  // the scratch memory needs clearing before each run
+    ULONG accept_ = 0;         // the nonzero return that jumps return directly
 };
 
 // Checks a program as IOCTL_SET_FILTER_PROGRAM receives it (`length` bytes, any alignment) and

@@ -82,10 +82,17 @@ inline const DecodedInstruction* Forward(const DecodedInstruction* pc, USHORT di
                                                        distance);
 }
 
-// The target of a conditional jump.
-inline const DecodedInstruction* Branch(const DecodedInstruction* pc, bool condition) {
-    return Forward(pc, condition ? pc->jt : pc->jf);
-}
+// Takes a conditional jump: a distance below one instruction is a return that decoding put in
+// the jump's place (JUMP_RETURNS_ZERO or JUMP_RETURNS_ACCEPT), anything else the next step.
+#define FILTER_JUMP(distance)                                          \
+    do {                                                               \
+        const USHORT jump_ = (distance);                               \
+        if (jump_ < sizeof(DecodedInstruction)) {                      \
+            return jump_ == JUMP_RETURNS_ZERO ? 0 : accept;            \
+        }                                                              \
+        pc = Forward(pc, jump_);                                       \
+    } while (0)
+#define FILTER_BRANCH(condition) FILTER_JUMP((condition) ? pc->jt : pc->jf)
 
 }  // namespace
 
@@ -98,6 +105,7 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
                            reinterpret_cast<std::uintptr_t>(lookahead) - headerLength,
                            ULONGLONG{headerLength} + lookaheadLength};
     const DecodedInstruction* pc = code_.get();
+    const ULONG accept = accept_;
     ULONG A = 0;
     ULONG X = 0;
     ULONG memory[FILTER_MEMORY_WORDS];
@@ -230,28 +238,28 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
                 pc = Forward(pc, pc->jt);
                 continue;
             case FilterOp::JeqK:
-                pc = Branch(pc, A == pc->k);
+                FILTER_BRANCH(A == pc->k);
                 continue;
             case FilterOp::JgtK:
-                pc = Branch(pc, A > pc->k);
+                FILTER_BRANCH(A > pc->k);
                 continue;
             case FilterOp::JgeK:
-                pc = Branch(pc, A >= pc->k);
+                FILTER_BRANCH(A >= pc->k);
                 continue;
             case FilterOp::JsetK:
-                pc = Branch(pc, (A & pc->k) != 0);
+                FILTER_BRANCH((A & pc->k) != 0);
                 continue;
             case FilterOp::JeqX:
-                pc = Branch(pc, A == X);
+                FILTER_BRANCH(A == X);
                 continue;
             case FilterOp::JgtX:
-                pc = Branch(pc, A > X);
+                FILTER_BRANCH(A > X);
                 continue;
             case FilterOp::JgeX:
-                pc = Branch(pc, A >= X);
+                FILTER_BRANCH(A >= X);
                 continue;
             case FilterOp::JsetX:
-                pc = Branch(pc, (A & X) != 0);
+                FILTER_BRANCH((A & X) != 0);
                 continue;
             case FilterOp::Tax:
                 X = A;
@@ -263,148 +271,148 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
                 if (!Load<4>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A == pc->k2);
+                FILTER_BRANCH(A == pc->k2);
                 continue;
             case FilterOp::LdAbsWJgt:
                 if (!Load<4>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A > pc->k2);
+                FILTER_BRANCH(A > pc->k2);
                 continue;
             case FilterOp::LdAbsWJge:
                 if (!Load<4>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A >= pc->k2);
+                FILTER_BRANCH(A >= pc->k2);
                 continue;
             case FilterOp::LdAbsWJset:
                 if (!Load<4>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, (A & pc->k2) != 0);
+                FILTER_BRANCH((A & pc->k2) != 0);
                 continue;
             case FilterOp::LdAbsHJeq:
                 if (!Load<2>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A == pc->k2);
+                FILTER_BRANCH(A == pc->k2);
                 continue;
             case FilterOp::LdAbsHJgt:
                 if (!Load<2>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A > pc->k2);
+                FILTER_BRANCH(A > pc->k2);
                 continue;
             case FilterOp::LdAbsHJge:
                 if (!Load<2>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A >= pc->k2);
+                FILTER_BRANCH(A >= pc->k2);
                 continue;
             case FilterOp::LdAbsHJset:
                 if (!Load<2>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, (A & pc->k2) != 0);
+                FILTER_BRANCH((A & pc->k2) != 0);
                 continue;
             case FilterOp::LdAbsBJeq:
                 if (!Load<1>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A == pc->k2);
+                FILTER_BRANCH(A == pc->k2);
                 continue;
             case FilterOp::LdAbsBJgt:
                 if (!Load<1>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A > pc->k2);
+                FILTER_BRANCH(A > pc->k2);
                 continue;
             case FilterOp::LdAbsBJge:
                 if (!Load<1>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A >= pc->k2);
+                FILTER_BRANCH(A >= pc->k2);
                 continue;
             case FilterOp::LdAbsBJset:
                 if (!Load<1>(frame, pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, (A & pc->k2) != 0);
+                FILTER_BRANCH((A & pc->k2) != 0);
                 continue;
             case FilterOp::LdIndWJeq:
                 if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A == pc->k2);
+                FILTER_BRANCH(A == pc->k2);
                 continue;
             case FilterOp::LdIndWJgt:
                 if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A > pc->k2);
+                FILTER_BRANCH(A > pc->k2);
                 continue;
             case FilterOp::LdIndWJge:
                 if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A >= pc->k2);
+                FILTER_BRANCH(A >= pc->k2);
                 continue;
             case FilterOp::LdIndWJset:
                 if (!Load<4>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, (A & pc->k2) != 0);
+                FILTER_BRANCH((A & pc->k2) != 0);
                 continue;
             case FilterOp::LdIndHJeq:
                 if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A == pc->k2);
+                FILTER_BRANCH(A == pc->k2);
                 continue;
             case FilterOp::LdIndHJgt:
                 if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A > pc->k2);
+                FILTER_BRANCH(A > pc->k2);
                 continue;
             case FilterOp::LdIndHJge:
                 if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A >= pc->k2);
+                FILTER_BRANCH(A >= pc->k2);
                 continue;
             case FilterOp::LdIndHJset:
                 if (!Load<2>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, (A & pc->k2) != 0);
+                FILTER_BRANCH((A & pc->k2) != 0);
                 continue;
             case FilterOp::LdIndBJeq:
                 if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A == pc->k2);
+                FILTER_BRANCH(A == pc->k2);
                 continue;
             case FilterOp::LdIndBJgt:
                 if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A > pc->k2);
+                FILTER_BRANCH(A > pc->k2);
                 continue;
             case FilterOp::LdIndBJge:
                 if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, A >= pc->k2);
+                FILTER_BRANCH(A >= pc->k2);
                 continue;
             case FilterOp::LdIndBJset:
                 if (!Load<1>(frame, ULONGLONG{X} + pc->k, &A)) {
                     return 0;
                 }
-                pc = Branch(pc, (A & pc->k2) != 0);
+                FILTER_BRANCH((A & pc->k2) != 0);
                 continue;
             case FilterOp::JeqKJeqK:
-                pc = Forward(pc, A == pc->k ? pc->jt : A == pc->k2 ? pc->jt2 : pc->jf);
+                FILTER_JUMP(A == pc->k ? pc->jt : A == pc->k2 ? pc->jt2 : pc->jf);
                 continue;
             default:
                 // Decoding makes no other operation; saying so spares the switch a range check.
@@ -413,3 +421,6 @@ ULONG FilterProgram::Run(const UCHAR* header, ULONG headerLength, const UCHAR* l
         ++pc;
     }
 }
+
+#undef FILTER_BRANCH
+#undef FILTER_JUMP

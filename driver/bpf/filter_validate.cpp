@@ -244,12 +244,56 @@ void FuseEqualityChains(DecodedInstruction* code, ULONG count) {
     }
 }
 
+// The targets of the conditional jump at `index`, as pointers to its distance fields.
+int JumpFields(DecodedInstruction& in, USHORT* fields[3]) {
+    const FilterOp op = in.op;
+    if (op == FilterOp::JeqKJeqK) {
+        fields[0] = &in.jt;
+        fields[1] = &in.jf;
+        fields[2] = &in.jt2;
+        return 3;
+    }
+    if (IsConditionalJump(op) || (op >= FilterOp::LdAbsWJeq && op <= FilterOp::LdIndBJset)) {
+        fields[0] = &in.jt;
+        fields[1] = &in.jf;
+        return 2;
+    }
+    return 0;
+}
+
+// Compiled filters end in "ret #snap" and "ret #0", and most of their jumps lead straight to one
+// of them: such a jump returns at once. The accept value is the first nonzero return a jump
+// leads to; jumps to other nonzero returns keep their step.
+ULONG ShortenJumpsToReturns(DecodedInstruction* code, ULONG count) {
+    ULONG accept = 0;
+    for (ULONG i = 0; i < count; ++i) {
+        USHORT* fields[3];
+        const int n = JumpFields(code[i], fields);
+        for (int f = 0; f < n; ++f) {
+            const DecodedInstruction& target = code[i + *fields[f] / sizeof(DecodedInstruction)];
+            if (target.op != FilterOp::RetK) {
+                continue;
+            }
+            if (target.k == 0) {
+                *fields[f] = JUMP_RETURNS_ZERO;
+            } else if (accept == 0 || target.k == accept) {
+                accept = target.k;
+                *fields[f] = JUMP_RETURNS_ACCEPT;
+            }
+        }
+    }
+    return accept;
+}
+
 }  // namespace
 
 FilterProgram::FilterProgram() noexcept = default;
 FilterProgram::~FilterProgram() = default;
 FilterProgram::FilterProgram(FilterProgram&& other) noexcept
-    : code_(std::move(other.code_)), count_(other.count_), usesMemory_(other.usesMemory_) {
+    : code_(std::move(other.code_)),
+      count_(other.count_),
+      usesMemory_(other.usesMemory_),
+      accept_(other.accept_) {
     other.count_ = 0;
     other.usesMemory_ = false;
 }
@@ -258,6 +302,7 @@ FilterProgram& FilterProgram::operator=(FilterProgram&& other) noexcept {
         code_ = std::move(other.code_);
         count_ = other.count_;
         usesMemory_ = other.usesMemory_;
+        accept_ = other.accept_;
         other.count_ = 0;
         other.usesMemory_ = false;
     }
@@ -290,9 +335,11 @@ NTSTATUS ValidateFilterProgram(const void* bytes, ULONG length, FilterProgram* p
     }
     FuseLoadsWithJumps(code.get(), count);
     FuseEqualityChains(code.get(), count);
+    const ULONG accept = ShortenJumpsToReturns(code.get(), count);
 
     program->code_ = std::move(code);
     program->count_ = count;
     program->usesMemory_ = usesMemory;
+    program->accept_ = accept;
     return STATUS_SUCCESS;
 }

@@ -304,3 +304,33 @@ TEST(FilterRun, FusedLoadsAndTestsGiveTheAnswersOfTheStepsApart) {
 }
 
 }  // namespace
+
+// Jumps that lead straight to a return end the program at once: each must still give its own
+// return's value, whether 0, the first nonzero value the decoder meets, or another one.
+TEST(FilterRun, JumpsToReturnsGiveTheirOwnValues) {
+    auto program = [](ULONG a) {
+        return Program{Stmt(BPF_LD | BPF_IMM, a),
+                       Jump(BPF_JMP | BPF_JEQ | BPF_K, 1, 3, 0),  // A == 1: ret 0
+                       Jump(BPF_JMP | BPF_JEQ | BPF_K, 2, 3, 0),  // chained with the next
+                       Jump(BPF_JMP | BPF_JEQ | BPF_K, 3, 2, 0),
+                       Jump(BPF_JMP | BPF_JGT | BPF_K, 9, 1, 2),  // A > 9: ret 77, else ret 55
+                       Stmt(BPF_RET | BPF_K, 0),
+                       Stmt(BPF_RET | BPF_K, 77),
+                       Stmt(BPF_RET | BPF_K, 55)};
+    };
+    ExpectCases({
+        {"to the return of 0", program(1), 0},
+        {"first of a chain to the first nonzero return", program(2), 77},
+        {"second of a chain", program(3), 77},
+        {"to another nonzero return", program(4), 55},
+        {"to the accept value", program(10), 77},
+    });
+    // A fused load and test whose targets are both returns.
+    const Program fused = {Stmt(BPF_LD | BPF_B | BPF_ABS, 5),
+                           Jump(BPF_JMP | BPF_JEQ | BPF_K, 5, 0, 1), Stmt(BPF_RET | BPF_K, 300),
+                           Stmt(BPF_RET | BPF_K, 0)};
+    EXPECT_EQ(RunOver(fused), 300u);
+    Program missed = fused;
+    missed[1].k = 6;
+    EXPECT_EQ(RunOver(missed), 0u);
+}
