@@ -23,6 +23,11 @@ class CPageDialog : public CDialog {
     BOOL Refresh() const { return refresh.load(); }
 
   protected:
+    // A page lives as long as the view: Enter and Escape inside it end nothing. A page that
+    // has an IDOK button maps the button's click itself.
+    void OnOK() override {}
+    void OnCancel() override {}
+
     CWnd* view = nullptr;
     CTabCtrl* tabs = nullptr;
     std::atomic<BOOL> refresh{TRUE};

@@ -17,7 +17,12 @@ class CConfigPage : public CPageDialog {
     // Takes desiredMode of the current slot into the mode choice and applies the slot's
     // DesiredSettings (the site survey's "Join Network", the profile dialog).
     virtual void TakeDesiredModeAndApply();
+    // What the last SetWzcAvailable said: the system service may manage the adapter.
+    BOOL WzcAvailable() const { return wzcAvailable; }
 
   protected:
     DECLARE_MESSAGE_MAP()
+
+  private:
+    std::atomic<BOOL> wzcAvailable{FALSE};
 };
