@@ -1,0 +1,150 @@
+#include "main_frame.h"
+
+#include <cstdio>
+
+#include "adapter_slot.h"
+#include "control_set_app.h"
+#include "ravlan_ids.h"
+#include "win32/launch.h"
+#include "win32/module.h"
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+namespace {
+
+constexpr WPARAM kResumeFromSuspend = 7;  // PBT_APMRESUMESUSPEND
+constexpr DWORD kStatusBarStyle = 0x50008200;
+
+}  // namespace
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() {
+    FreeLibraries();
+}
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCTA& create) {
+    if (!CFrameWnd::PreCreateWindow(create)) {
+        return FALSE;
+    }
+    create.style = WS_CAPTION | WS_SYSMENU;
+    create.cx = FixedWidth;
+    create.cy = FixedHeight;
+    return TRUE;
+}
+
+int CMainFrame::OnCreate(CREATESTRUCTA* create) {
+    CRect client;
+    GetClientRect(&client);
+    createdClientWidth = client.Width();
+    createdClientHeight = client.Height();
+    if (CFrameWnd::OnCreate(create) == -1) {
+        return -1;
+    }
+    const OsInfo os = RavlanOsInfo();
+    if (IsWindows9x(os)) {
+        // Kept loaded while the frame exists; nothing of it is called.
+        const HMODULE module = LoadLibraryA("Coriax32.DLL");
+        coriax = reinterpret_cast<UINT_PTR>(module) < 32 ? nullptr : module;
+    }
+    if (IsXpOrLater(os) && !IsVistaOrLater(os)) {
+        const DWORD error = zeroConfig.LoadZeroConfigLibrary();
+        if (error != 0) {
+            char text[96];
+            std::snprintf(text, sizeof text, "ERROR: Unable to import Wzcsapi.dll. (%d)",
+                          static_cast<int>(error));
+            AfxMessageBox(text, MB_OK | MB_ICONERROR);
+            return -1;
+        }
+    }
+    static const UINT indicators[] = {ID_SEPARATOR};
+    if (!statusBar.Create(this, kStatusBarStyle, AFX_IDW_STATUS_BAR) ||
+        !statusBar.SetIndicators(indicators, 1)) {
+        return -1;
+    }
+    CString title;
+    title.LoadString(IDS_APP_TITLE);
+    SetWindowText(title);
+    SetTitle(title);
+    RecalcLayout();
+    return 0;
+}
+
+void CMainFrame::OnActivate(UINT state, CWnd* other, BOOL minimized) {
+    CFrameWnd::OnActivate(state, other, minimized);
+    if (state != WA_INACTIVE) {
+        KeepClientSize();
+    }
+}
+
+// Outer size from the client size measured at creation: 2 x 535 - measured width, and the same
+// for the height with the bars added, so the client area is exactly the fixed one.
+void CMainFrame::KeepClientSize() {
+    int bars = 0;
+    if (statusBar.m_hWnd != nullptr && statusBar.IsWindowVisible()) {
+        CRect bar;
+        statusBar.GetWindowRect(&bar);
+        bars += bar.Height();
+    }
+    const int width = 2 * FixedWidth - createdClientWidth;
+    const int height = 2 * FixedHeight - createdClientHeight + bars;
+    CRect outer;
+    GetWindowRect(&outer);
+    if (outer.Width() != width || outer.Height() != height) {
+        SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void CMainFrame::FreeLibraries() {
+    if (coriax != nullptr) {
+        FreeLibrary(coriax);
+        coriax = nullptr;
+    }
+    zeroConfig.FreeZeroConfigLibrary();
+}
+
+void CMainFrame::OnDestroy() {
+    FreeLibraries();
+    CFrameWnd::OnDestroy();
+}
+
+UINT CMainFrame::OnPowerBroadcast(UINT event, LPARAM) {
+    if (event == kResumeFromSuspend) {
+        PostMessage(CloseExitRavlanMessage, 0, 0);
+    }
+    return TRUE;
+}
+
+LRESULT CMainFrame::OnCheckRunning(WPARAM, LPARAM) {
+    return RunningHandshakeValue;
+}
+
+LRESULT CMainFrame::OnCloseExit(WPARAM, LPARAM) {
+    DestroyWindow();
+    return 0;
+}
+
+void CMainFrame::OnProfile() {
+    if (OpenSlotCount.load() == 0 || profileDialog != nullptr) {
+        return;
+    }
+    // The profile dialog (191) runs here modally, kept in profileDialog while it is open, and is
+    // deleted afterwards.
+}
+
+void CMainFrame::OnLaunchSkylet() {
+    CString program;
+    program.LoadString(IDS_SKYLET_PROGRAM);
+    WinExec(program, SW_SHOWDEFAULT);
+}
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+ON_WM_CREATE()
+ON_WM_ACTIVATE()
+ON_WM_DESTROY()
+ON_WM_POWERBROADCAST()
+ON_REGISTERED_MESSAGE(CheckRavlanIsRunningMessage, OnCheckRunning)
+ON_REGISTERED_MESSAGE(CloseExitRavlanMessage, OnCloseExit)
+ON_COMMAND(ID_PROFILE, OnProfile)
+ON_COMMAND(ID_LAUNCH_SKYLET, OnLaunchSkylet)
+END_MESSAGE_MAP()

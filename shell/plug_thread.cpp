@@ -1,0 +1,102 @@
+#include "plug_thread.h"
+
+#include <cstring>
+
+#include "adapter_slots.h"
+#include "control_set_form_view.h"
+#include "profile_store.h"
+
+IMPLEMENT_DYNCREATE(CPlugThread, CWinThread)
+
+CPlugThread::CPlugThread() {
+    OpenSlotCount.store(0);
+}
+
+int CPlugThread::Run() {
+    if (view == nullptr || view->MainWindow() == nullptr) {
+        return -1;
+    }
+    while (stop.load() == 0) {
+        if (skipFirstWait != 0) {
+            skipFirstWait = 0;
+        } else {
+            for (int sleep = 0; sleep < SleepsPerPass; ++sleep) {
+                Sleep(1);
+                if (stop.load() != 0) {
+                    return 0;
+                }
+            }
+        }
+        Sleep(2);
+        Pass();
+    }
+    return 0;
+}
+
+void CPlugThread::Pass() {
+    AdapterEntry entries[MaxAdapterEntries];
+    for (AdapterEntry& entry : entries) {
+        entry = AdapterEntry{};
+    }
+    EnumerateAdapters(entries, &count);
+    if (count > previousCount) {
+        BindAdapters(*view, entries, count);
+        previousCount = count;
+    } else if (count < previousCount) {
+        ReleaseMissingAdapters(*view, entries, count);
+        previousCount = count;
+    } else if (OpenSlotCount.load() != 0) {
+        if (CloseSwappedSlots(entries, count)) {
+            BindAdapters(*view, entries, count);  // an adapter was swapped for another
+        }
+    } else {
+        view->EnablePages(false);
+    }
+
+    if (ZeroConfigSupervisor* supervisor = view->Supervisor();
+        supervisor != nullptr && supervisor->Supervising()) {
+        supervisor->Supervise();
+    }
+
+    if (ReloadDefaultProfileFlag.exchange(0) != 0) {
+        const int items = view->DeviceItemCount();
+        for (int item = 0; item < items; ++item) {
+            const int index = view->DeviceSlotIndex(item);
+            if (index >= 0 && index < AdapterSlotCount) {
+                LoadDefaultProfile(AdapterSlots[index]);
+            }
+        }
+        view->PostAdapterNotify(0, 0);
+    }
+
+    if (OpenSlotCount.load() != 0) {
+        view->PostAdapterNotify(0, 3);
+    }
+}
+
+bool CPlugThread::CloseSwappedSlots(const AdapterEntry* entries, BYTE found) {
+    bool closed = false;
+    for (AdapterSlot& slot : AdapterSlots) {
+        ULONG open = 0;
+        LONG handle = -1;
+        BYTE mac[6] = {};
+        {
+            SlotLock lock(slot);
+            open = slot.state.open;
+            handle = slot.state.handle;
+            std::memcpy(mac, slot.state.macAddress, sizeof mac);
+        }
+        if (open == 0) {
+            continue;
+        }
+        bool present = false;
+        for (BYTE entry = 0; entry < found && handle != -1; ++entry) {
+            present = present || std::memcmp(entries[entry].macAddress, mac, sizeof mac) == 0;
+        }
+        if (!present) {
+            CloseSlot(*view, slot);
+            closed = true;
+        }
+    }
+    return closed;
+}
