@@ -30,7 +30,7 @@ struct DesiredSettings {
     NDIS_802_11_SSID desiredSsid{3, {'A', 'N', 'Y'}};
     BYTE desiredMode = 1;  // 0 ad hoc, 1 infrastructure, 3 access point
     BYTE desiredPowerMode = 0;
-    BYTE desiredRate = 12;  // rate index of the private rate OID
+    BYTE desiredRate = 12;    // rate index of the private rate OID
     BYTE desiredChannel = 0;  // channel-table position
     BYTE desiredZone = 0;     // regulatory zone code, kept only while the utility runs
     BYTE desiredTxPower = 0;
@@ -47,7 +47,7 @@ struct DesiredSettings {
 
 // Every field of a slot but its lock and thread object: what a page copies.
 struct AdapterSlotState {
-    ULONG open = 0;  // 1 while the adapter is open and its poll thread runs
+    ULONG open = 0;                  // 1 while the adapter is open and its poll thread runs
     AdapterInfoRecord boundInfo{};   // from the binding; its name is what is opened
     AdapterInfoRecord openedInfo{};  // from the last opening; finds the registry key
     BYTE macAddress[6] = {};         // identifies the adapter across removals
@@ -61,7 +61,7 @@ struct AdapterSlotState {
     BYTE bssid[6] = {};
     ULONG infrastructureMode = 0;
     NDIS_802_11_CONFIGURATION configuration{};
-    ULONG channel = 0;  // channel-table position; 0 when not associated
+    ULONG channel = 0;    // channel-table position; 0 when not associated
     ULONG linkSpeed = 0;  // units of 100 bit/s
     ULONG encryptionStatus = 0;
     ULONG authenticationMode = 0;
@@ -82,6 +82,7 @@ struct AdapterSlotState {
     ULONG receiveCounters[ReceiveCounterCount] = {};
     DesiredSettings desired;
     BYTE bssidList[BssidListBytes] = {};  // NDIS_802_11_BSSID_LIST_EX of the last list query
+    ULONG pollCycles = 0;                 // poll cycles completed since the slot was opened
 };
 
 struct AdapterSlot {

@@ -1,0 +1,244 @@
+// The poll thread of an open slot: every 200 sleeps of 1 ms it copies the adapter's link state
+// and counters into the slot. Requests run with no lock held; each result is stored under the
+// slot's lock in one short step, so a page copying the slot sees one cycle's values together.
+#include <algorithm>
+#include <cstring>
+
+#include "adapter_slots.h"
+#include "kestrin_ids.h"
+#include "ndis_requests.h"
+#include "private_oids.h"
+#include "win32/ndis_oids.h"
+#include "win32/thread.h"
+
+namespace {
+
+constexpr int SleepsPerCycle = 200;
+
+// The counters queried one by one after OID_GEN_XMIT_OK, in the rows of the Statistics page.
+struct CounterRow {
+    NDIS_OID oid;
+    bool transmit;
+    int row;
+};
+constexpr CounterRow CounterRows[] = {
+    {OID_GEN_XMIT_ERROR, true, 1},
+    {OID_GEN_DIRECTED_FRAMES_XMIT, true, 2},
+    {OID_GEN_DIRECTED_BYTES_XMIT, true, 3},
+    {OID_GEN_MULTICAST_FRAMES_XMIT, true, 4},
+    {OID_GEN_MULTICAST_BYTES_XMIT, true, 5},
+    {OID_GEN_BROADCAST_FRAMES_XMIT, true, 6},
+    {OID_GEN_BROADCAST_BYTES_XMIT, true, 7},
+    {OID_802_3_XMIT_ONE_COLLISION, true, 8},
+    {OID_802_3_XMIT_MORE_COLLISIONS, true, 9},
+    {OID_GEN_RCV_OK, false, 0},
+    {OID_GEN_RCV_ERROR, false, 1},
+    {OID_GEN_RCV_NO_BUFFER, false, 2},
+    {OID_GEN_DIRECTED_FRAMES_RCV, false, 3},
+    {OID_GEN_DIRECTED_BYTES_RCV, false, 4},
+    {OID_GEN_MULTICAST_FRAMES_RCV, false, 5},
+    {OID_GEN_MULTICAST_BYTES_RCV, false, 6},
+    {OID_GEN_BROADCAST_FRAMES_RCV, false, 7},
+    {OID_GEN_BROADCAST_BYTES_RCV, false, 8},
+    {OID_GEN_RCV_CRC_ERROR, false, 9},
+    {OID_802_3_RCV_ERROR_ALIGNMENT, false, 10},
+};
+
+// What one cycle reads from the slot before its requests.
+struct CycleInput {
+    W32N_HANDLE handle = -1;
+    ULONG adapterId = 0;
+    BYTE radioSwitch = 0;
+    BYTE radioOff = 0;  // as read after the last sleep
+};
+
+// Sleeps the cycle's 200 ms in 1 ms steps, looking at the open flag after each so that a
+// closing slot waits at most one step for its thread. False when the slot was closed.
+bool SleepCycle(AdapterSlot& slot, CycleInput* input) {
+    for (int sleep = 0; sleep < SleepsPerCycle; ++sleep) {
+        Sleep(1);
+        SlotLock hold(slot);
+        if (slot.state.open == 0) {
+            return false;
+        }
+        input->radioOff = slot.state.radioOff;
+    }
+    return true;
+}
+
+void PollLinkState(AdapterSlot& slot, const CycleInput& input) {
+    const W32N_HANDLE adapter = input.handle;
+    BYTE bssid[6] = {};
+    if (NdisQueryBuffer(adapter, OID_802_11_BSSID, bssid, sizeof bssid) != 0) {
+        SlotLock hold(slot);
+        slot.state.associated = 0;
+        std::memset(slot.state.bssid, 0, sizeof slot.state.bssid);
+        slot.state.ssid = NDIS_802_11_SSID{};
+        slot.state.configuration = NDIS_802_11_CONFIGURATION{};
+        slot.state.rssi = RssiNotAssociated;
+        slot.state.channel = 0;
+        return;
+    }
+    NDIS_802_11_SSID ssid{};
+    if (NdisQueryBuffer(adapter, OID_802_11_SSID, &ssid, sizeof ssid) != 0) {
+        return;
+    }
+    // Readers print SsidLength bytes of the 32; an adapter answering more is cut to the field.
+    ssid.SsidLength = std::min<ULONG>(ssid.SsidLength, sizeof ssid.Ssid);
+
+    // Unchecked queries: a failure leaves 0xFFFFFFFF (the configuration stays zeroed).
+    ULONG infrastructureMode = 0;
+    NdisQueryUlong(adapter, OID_802_11_INFRASTRUCTURE_MODE, &infrastructureMode);
+    NDIS_802_11_CONFIGURATION configuration{};
+    if (NdisQueryBuffer(adapter, OID_802_11_CONFIGURATION, &configuration, sizeof configuration) !=
+        0) {
+        configuration = NDIS_802_11_CONFIGURATION{};
+    }
+    ULONG channel = 0;
+    NdisQueryUlong(adapter, OID_KS_CHANNEL, &channel);
+    ULONG linkSpeed = 0;
+    NdisQueryUlong(adapter, OID_GEN_LINK_SPEED, &linkSpeed);
+
+    ULONG encryptionStatus = 0;
+    ULONG authenticationMode = 0;
+    const ULONG wepResult = NdisQueryUlong(adapter, OID_802_11_WEP_STATUS, &encryptionStatus);
+    const ULONG authResult =
+        NdisQueryUlong(adapter, OID_802_11_AUTHENTICATION_MODE, &authenticationMode);
+    if (wepResult != 0 || authResult != 0) {
+        return;
+    }
+
+    ULONG networkTypeInUse = 0;
+    ULONG powerMode = 0;
+    ULONG fragThreshold = 0;
+    ULONG rtsThreshold = 0;
+    ULONG rxAntenna = 0;
+    ULONG txAntenna = 0;
+    ULONG rssi = 0;
+    NdisQueryUlong(adapter, OID_802_11_NETWORK_TYPE_IN_USE, &networkTypeInUse);
+    NdisQueryUlong(adapter, OID_802_11_POWER_MODE, &powerMode);
+    NdisQueryUlong(adapter, OID_802_11_FRAGMENTATION_THRESHOLD, &fragThreshold);
+    NdisQueryUlong(adapter, OID_802_11_RTS_THRESHOLD, &rtsThreshold);
+    NdisQueryUlong(adapter, OID_802_11_RX_ANTENNA_SELECTED, &rxAntenna);
+    NdisQueryUlong(adapter, OID_802_11_TX_ANTENNA_SELECTED, &txAntenna);
+    NdisQueryUlong(adapter, OID_802_11_RSSI, &rssi);
+    bool haveQuality = false;
+    ULONG linkQuality = 0;
+    if (input.adapterId > AdapterId11b) {
+        NdisQueryUlong(adapter, OID_KS_LINK_QUALITY, &linkQuality);
+        haveQuality = true;
+    }
+
+    SlotLock hold(slot);
+    slot.state.associated = 1;
+    std::memcpy(slot.state.bssid, bssid, sizeof bssid);
+    slot.state.ssid = ssid;
+    slot.state.infrastructureMode = infrastructureMode;
+    slot.state.configuration = configuration;
+    slot.state.channel = channel;
+    slot.state.linkSpeed = linkSpeed;
+    slot.state.encryptionStatus = encryptionStatus;
+    slot.state.authenticationMode = authenticationMode;
+    slot.state.powerMode = powerMode;
+    slot.state.fragThreshold = fragThreshold;
+    slot.state.rtsThreshold = rtsThreshold;
+    slot.state.rxAntenna = rxAntenna;
+    slot.state.txAntenna = txAntenna;
+    slot.state.rssi = static_cast<LONG>(rssi);
+    slot.state.networkTypeInUse = networkTypeInUse;
+    if (haveQuality) {
+        slot.state.linkQuality = static_cast<BYTE>(linkQuality);
+    }
+}
+
+ULONG Low32(const LARGE_INTEGER& value) {
+    return value.u.LowPart;
+}
+
+// Both counter blocks start at zero every cycle; a counter whose query fails reads 0, and
+// nothing but OID_GEN_XMIT_OK is asked unless that one succeeds.
+void PollCounters(W32N_HANDLE adapter, ULONG adapterId, ULONG transmit[TransmitCounterCount],
+                  ULONG receive[ReceiveCounterCount]) {
+    ULONG value = 0;
+    if (NdisQueryUlong(adapter, OID_GEN_XMIT_OK, &value) != 0) {
+        return;
+    }
+    transmit[0] = value;
+    for (const CounterRow& row : CounterRows) {
+        if (NdisQueryUlong(adapter, row.oid, &value) == 0) {
+            (row.transmit ? transmit : receive)[row.row] = value;
+        }
+    }
+    NDIS_802_11_STATISTICS_176 statistics{};
+    if (NdisQueryBuffer(adapter, OID_802_11_STATISTICS, &statistics, sizeof statistics) == 0) {
+        transmit[10] = Low32(statistics.TransmittedFragmentCount);
+        transmit[11] = Low32(statistics.MulticastTransmittedFrameCount);
+        transmit[12] = Low32(statistics.FailedCount);
+        transmit[13] = Low32(statistics.RetryCount);
+        transmit[14] = Low32(statistics.MultipleRetryCount);
+        transmit[15] = Low32(statistics.RTSSuccessCount);
+        transmit[16] = Low32(statistics.RTSFailureCount);
+        receive[11] = Low32(statistics.ACKFailureCount);
+        receive[12] = Low32(statistics.FrameDuplicateCount);
+        receive[13] = Low32(statistics.ReceivedFragmentCount);
+        receive[14] = Low32(statistics.MulticastReceivedFrameCount);
+        receive[15] = Low32(statistics.FCSErrorCount);
+    }
+    if (adapterId != 0) {
+        if (NdisQueryUlong(adapter, OID_KS_TX_RETRY_TIMEOUTS, &value) == 0) {
+            transmit[17] = value;
+        }
+        if (NdisQueryUlong(adapter, OID_KS_TX_TIMEOUTS, &value) == 0) {
+            transmit[18] = value;
+        }
+    }
+}
+
+void PollCountersAndRadio(AdapterSlot& slot, const CycleInput& input) {
+    ULONG transmit[TransmitCounterCount] = {};
+    ULONG receive[ReceiveCounterCount] = {};
+    PollCounters(input.handle, input.adapterId, transmit, receive);
+
+    if (input.adapterId != 0 || input.radioSwitch != 0) {
+        // Only an answer counts: a failed query says nothing about the radio.
+        ULONG radio = 0;
+        if (NdisQueryUlong(input.handle, OID_KS_RADIO_OFF, &radio) == 0 &&
+            static_cast<BYTE>(radio) != input.radioOff) {
+            SlotLock hold(slot);
+            slot.state.radioOff = static_cast<BYTE>(radio);
+            RadioStateChanged = 1;
+        }
+    }
+
+    SlotLock hold(slot);
+    std::memcpy(slot.state.transmitCounters, transmit, sizeof transmit);
+    std::memcpy(slot.state.receiveCounters, receive, sizeof receive);
+    ++slot.state.pollCycles;
+}
+
+}  // namespace
+
+UINT AdapterPollThread(LPVOID parameter) {
+    AdapterSlot& slot = *static_cast<AdapterSlot*>(parameter);
+    for (;;) {
+        CycleInput input;
+        {
+            SlotLock hold(slot);
+            if (slot.state.open == 0) {
+                return 0;
+            }
+            input.radioOff = slot.state.radioOff;
+        }
+        if (!SleepCycle(slot, &input)) {
+            return 0;
+        }
+        {
+            SlotLock hold(slot);
+            input.handle = slot.state.handle;
+            input.adapterId = slot.state.adapterId;
+            input.radioSwitch = slot.state.radioSwitch;
+        }
+        PollLinkState(slot, input);
+        PollCountersAndRadio(slot, input);
+    }
+}

@@ -1,0 +1,36 @@
+// The slot table and the globals beside it. They live in their own small library so that the
+// profile store, which fills a slot's DesiredSettings, can use slots without linking the slot
+// operations (which link the profile store themselves).
+#include "adapter_slot.h"
+
+AdapterSlot AdapterSlots[AdapterSlotCount];
+std::atomic<AdapterSlot*> CurrentSlot{&AdapterSlots[0]};
+std::atomic<BYTE> OpenSlotCount{0};
+std::atomic<ULONG> RadioStateChanged{0};
+std::atomic<ULONG> ReloadDefaultProfileFlag{0};
+
+AdapterSlotState AdapterSlot::Copy() {
+    SlotLock hold(*this);
+    return state;
+}
+
+void InitializeAdapterSlots() {
+    for (int number = 0; number < AdapterSlotCount; ++number) {
+        AdapterSlot& slot = AdapterSlots[number];
+        // The state's own initialisers are the slot's initial values (closed, handle -1, the
+        // radio-switch indicator unknown, "ANY" wanted, ...).
+        slot.state = AdapterSlotState{};
+        slot.lock = CRITICAL_SECTION{};
+        InitializeCriticalSection(&slot.lock);
+        slot.pollThread = nullptr;
+        slot.number = number;
+    }
+    OpenSlotCount = 0;
+    CurrentSlot = &AdapterSlots[0];
+}
+
+void DeleteAdapterSlotLocks() {
+    for (AdapterSlot& slot : AdapterSlots) {
+        DeleteCriticalSection(&slot.lock);
+    }
+}
