@@ -1,0 +1,258 @@
+// The profile record and the store's reading side over a registry file of the test's own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "profile_store.h"
+#include "profile_store_paths.h"
+#include "registry_value_path.h"
+#include "win32/le.h"
+
+namespace {
+
+NDIS_802_11_SSID Ssid(const std::string& text) {
+    NDIS_802_11_SSID ssid{};
+    ssid.SsidLength = static_cast<ULONG>(text.size());
+    std::memcpy(ssid.Ssid, text.data(), text.size());
+    return ssid;
+}
+
+// A record whose every field holds a value of its own, so a field read from a wrong offset
+// shows; the key texts are stored transformed, as the utility writes them.
+ProfileRecord MakeRecord(const std::string& name, const std::string& ssidText = "Office") {
+    ProfileRecord record{};
+    BYTE* bytes = record.data();
+    std::memcpy(bytes + profile_offset::name, name.data(), std::min<size_t>(name.size(), 64));
+    const NDIS_802_11_SSID ssid = Ssid(ssidText);
+    std::memcpy(bytes + profile_offset::ssid, &ssid, sizeof ssid);
+    bytes[profile_offset::mode] = 0;
+    bytes[profile_offset::powerMode] = 2;
+    bytes[profile_offset::rate] = 7;
+    bytes[profile_offset::channel] = 11;
+    bytes[profile_offset::txPower] = 3;
+    std::memset(bytes + 105, 0xEE, 3);  // unused bytes, ignored by readers
+    le::Store<ULONG>(bytes + profile_offset::fragThreshold, 1500);
+    le::Store<ULONG>(bytes + profile_offset::rtsThreshold, 900);
+    bytes[profile_offset::networkType] = 2;
+    le::Store<ULONG>(bytes + profile_offset::wepStatus, 0);
+    le::Store<ULONG>(bytes + profile_offset::authMode, 1);
+    bytes[profile_offset::defaultKeyIndex] = 3;
+    for (int key = 0; key < 4; ++key) {
+        le::Store<ULONG>(bytes + profile_offset::keySet + 4 * key, key == 1 ? 1 : 0);
+        bytes[profile_offset::keySizeChoice + key] = static_cast<BYTE>(key + 4);
+    }
+    char texts[4][128] = {};
+    std::strcpy(texts[1], "abcde");
+    std::strcpy(texts[3], "0a1b2c3d4e5f60718293a4b5c6");
+    std::memcpy(bytes + profile_offset::keyTexts, texts, sizeof texts);
+    ProfileKeyCipher(ssid, bytes + profile_offset::keyTexts, sizeof texts);
+    return record;
+}
+
+std::string Hex(const BYTE* data, size_t length) {
+    std::string text;
+    char digits[3];
+    for (size_t i = 0; i < length; ++i) {
+        std::snprintf(digits, sizeof digits, "%02X", data[i]);
+        text += digits;
+    }
+    return text;
+}
+
+class ProfileStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/profile_store_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        ASSERT_EQ(RegistrySetDatabasePath((directory + "/registry.db").c_str()), ERROR_SUCCESS);
+        slot.state.open = 1;
+        slot.state.handle = 4;
+        std::strcpy(slot.state.boundInfo.name, "{8C4E2A17-5B3D-4F60-9E21-7A0D3C5B1E48}");
+        slot.state.desired.desiredZone = 42;
+    }
+    void TearDown() override {
+        RegistrySetDatabasePath(nullptr);
+        std::filesystem::remove_all(directory);
+    }
+
+    static void Store(int number, const void* data, DWORD size) {
+        char path[64];
+        std::snprintf(path, sizeof path, ProfilePathFormat, number);
+        ASSERT_TRUE(RegistryValuePath(HKEY_LOCAL_MACHINE, path).Write(REG_BINARY, data, size));
+    }
+    static void Store(int number, const ProfileRecord& record) {
+        Store(number, record.data(), ProfileRecordBytes);
+    }
+    static void SetDefault(const std::string& adapter, const std::string& name) {
+        ASSERT_TRUE(RegistryValuePath(HKEY_LOCAL_MACHINE, DefaultProfileDevicePath + adapter)
+                        .WriteString(name));
+    }
+
+    std::string directory;
+    AdapterSlot slot;
+};
+
+TEST_F(ProfileStoreTest, TheCipherIsRc4KeyedWithTheSsidFieldsFirstSixBytesTwice) {
+    // The six-byte key "Secret" repeated is the published key "Secret": as an SSID field its
+    // first four bytes are the length and the next two the start of the SSID.
+    NDIS_802_11_SSID secret{};
+    std::memcpy(&secret.SsidLength, "Secr", 4);
+    std::memcpy(secret.Ssid, "et", 2);
+    BYTE text[] = "Attack at dawn";
+    ProfileKeyCipher(secret, text, 14);
+    EXPECT_EQ(Hex(text, 14), "45A01F645FC35B383552544B9BF5");
+    ProfileKeyCipher(secret, text, 14);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text), 14), "Attack at dawn");
+
+    // The key is the length and the first two bytes only, whatever the length says.
+    BYTE plain[512] = {};
+    std::strcpy(reinterpret_cast<char*>(plain), "abcde");
+    BYTE a[512];
+    BYTE b[512];
+    std::memcpy(a, plain, sizeof plain);
+    std::memcpy(b, plain, sizeof plain);
+    ProfileKeyCipher(Ssid("Office"), a, sizeof a);
+    ProfileKeyCipher(Ssid("Offset"), b, sizeof b);
+    EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+    EXPECT_NE(std::memcmp(a, plain, sizeof a), 0);
+    NDIS_802_11_SSID shortSsid = Ssid("O");
+    shortSsid.Ssid[1] = 'f';  // a byte beyond the length still keys
+    std::memcpy(b, plain, sizeof plain);
+    ProfileKeyCipher(shortSsid, b, sizeof b);
+    EXPECT_NE(std::memcmp(a, b, sizeof a), 0) << "another length, another key";
+}
+
+TEST_F(ProfileStoreTest, LoadingARecordSetsEveryDesiredSettingAndNothingElse) {
+    slot.state.channel = 9;
+    slot.state.rssi = -55;
+    LoadProfileIntoSlot(slot, MakeRecord("Home"));
+    const DesiredSettings& desired = slot.state.desired;
+    EXPECT_EQ(desired.desiredSsid.SsidLength, 6u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(desired.desiredSsid.Ssid), 6), "Office");
+    EXPECT_EQ(desired.desiredMode, 0);
+    EXPECT_EQ(desired.desiredPowerMode, 2);
+    EXPECT_EQ(desired.desiredRate, 7);
+    EXPECT_EQ(desired.desiredChannel, 11);
+    EXPECT_EQ(desired.desiredTxPower, 3);
+    EXPECT_EQ(desired.desiredFragThreshold, 1500u);
+    EXPECT_EQ(desired.desiredRtsThreshold, 900u);
+    EXPECT_EQ(desired.desiredNetworkType, 2);
+    EXPECT_EQ(desired.wepStatus, 0u);
+    EXPECT_EQ(desired.authMode, 1u);
+    EXPECT_EQ(desired.defaultKeyIndex, 3);
+    EXPECT_EQ(desired.keySet[0], 0u);
+    EXPECT_EQ(desired.keySet[1], 1u);
+    EXPECT_EQ(desired.keySizeChoice[0], 4);
+    EXPECT_EQ(desired.keySizeChoice[3], 7);
+    EXPECT_STREQ(desired.keyText[0], "");
+    EXPECT_STREQ(desired.keyText[1], "abcde");
+    EXPECT_STREQ(desired.keyText[3], "0a1b2c3d4e5f60718293a4b5c6");
+    EXPECT_EQ(desired.desiredZone, 42) << "the zone is not part of a profile";
+    EXPECT_EQ(slot.state.channel, 9u);
+    EXPECT_EQ(slot.state.rssi, -55);
+
+    // The texts are keyed with the record's SSID: another SSID of the same length and first two
+    // bytes gives the same texts, another length garbles them.
+    ProfileRecord moved = MakeRecord("Home");
+    const NDIS_802_11_SSID other = Ssid("Of");
+    std::memcpy(moved.data() + profile_offset::ssid, &other, sizeof other);
+    LoadProfileIntoSlot(slot, moved);
+    EXPECT_STRNE(slot.state.desired.keyText[1], "abcde");
+}
+
+TEST_F(ProfileStoreTest, NamesEndAtTheFirstZeroOrAfterSixtyThreeCharacters) {
+    EXPECT_EQ(ProfileName(MakeRecord("Home")), "Home");
+    EXPECT_EQ(ProfileName(MakeRecord("")), "");
+    const std::string full(64, 'n');  // no terminating zero in the field
+    EXPECT_EQ(ProfileName(MakeRecord(full)), std::string(63, 'n'));
+}
+
+TEST_F(ProfileStoreTest, TheWalkStopsAtTheFirstMissingNumberAndComparesNamesExactly) {
+    EXPECT_EQ(FindProfileByName("Home"), -1);
+    EXPECT_FALSE(ReadProfileRecord(0));
+    Store(0, MakeRecord("Home"));
+    Store(1, MakeRecord("home"));
+    Store(2, MakeRecord("Home"));
+    Store(4, MakeRecord("Lab"));  // beyond the gap at 3: never seen
+    EXPECT_EQ(FindProfileByName("Home"), 0);
+    EXPECT_EQ(FindProfileByName("home"), 1);
+    EXPECT_EQ(FindProfileByName("HOME"), -1);
+    EXPECT_EQ(FindProfileByName("Lab"), -1);
+    EXPECT_EQ(FindProfileByName("Hom"), -1);
+    ASSERT_TRUE(ReadProfileRecord(1));
+    EXPECT_EQ(*ReadProfileRecord(1), MakeRecord("home"));
+    EXPECT_TRUE(ReadProfileRecord(4)) << "a record is read by its number";
+    EXPECT_FALSE(ReadProfileRecord(-1));
+}
+
+TEST_F(ProfileStoreTest, AValueOfAnotherSizeIsNoRecordButKeepsTheWalkGoing) {
+    const ProfileRecord record = MakeRecord("Home");
+    Store(0, record.data(), 663);  // one byte short
+    ProfileRecord longer[2] = {record, record};
+    Store(1, longer, ProfileRecordBytes + 1);  // one byte more
+    Store(2, record.data(), 0);
+    Store(3, MakeRecord("Home"));
+    EXPECT_FALSE(ReadProfileRecord(0));
+    EXPECT_FALSE(ReadProfileRecord(1));
+    EXPECT_FALSE(ReadProfileRecord(2));
+    EXPECT_EQ(FindProfileByName("Home"), 3);
+}
+
+TEST_F(ProfileStoreTest, TheDefaultNameIsKeptUnderTheBareAdapterName) {
+    EXPECT_EQ(ReadDefaultProfileName("{A}"), "");
+    SetDefault("{A}", "Home");
+    EXPECT_EQ(ReadDefaultProfileName("{A}"), "Home");
+    EXPECT_EQ(ReadDefaultProfileName("\\Device\\{A}"), "Home");
+    EXPECT_EQ(ReadDefaultProfileName("{B}"), "");
+    ASSERT_TRUE(RegistryValuePath(HKEY_LOCAL_MACHINE, std::string(DefaultProfileDevicePath) + "{C}")
+                    .WriteDword(1));
+    EXPECT_EQ(ReadDefaultProfileName("{C}"), "") << "a number is no name";
+}
+
+TEST_F(ProfileStoreTest, TheDefaultProfileIsLoadedOnlyIntoAnOpenSlotThatHasOne) {
+    const std::string adapter = slot.state.boundInfo.name;
+    Store(0, MakeRecord("Lab", "Lab5"));
+    Store(1, MakeRecord("Home"));
+
+    struct Case {
+        const char* what;
+        ULONG open;
+        LONG handle;
+        const char* defaultName;  // nullptr: no value
+        bool loads;
+    };
+    const Case cases[] = {
+        {"no default", 1, 4, nullptr, false},
+        {"empty default", 1, 4, "", false},
+        {"default names no profile", 1, 4, "Office", false},
+        {"default differs in case", 1, 4, "home", false},
+        {"slot closed", 0, 4, "Home", false},
+        {"handle -1", 1, -1, "Home", false},
+        {"open with a default", 1, 4, "Home", true},
+    };
+    for (const Case& c : cases) {
+        RegistryValuePath value(HKEY_LOCAL_MACHINE, DefaultProfileDevicePath + adapter);
+        if (c.defaultName != nullptr) {
+            SetDefault(adapter, c.defaultName);
+        } else {
+            ASSERT_FALSE(value.Exists());
+        }
+        slot.state.desired = DesiredSettings{};
+        slot.state.desired.desiredZone = 42;
+        slot.state.open = c.open;
+        slot.state.handle = c.handle;
+        LoadDefaultProfile(slot);
+        const DesiredSettings& desired = slot.state.desired;
+        EXPECT_EQ(desired.desiredChannel, c.loads ? 11 : 0) << c.what;
+        EXPECT_EQ(desired.desiredSsid.SsidLength, c.loads ? 6u : 3u) << c.what;
+        EXPECT_STREQ(desired.keyText[1], c.loads ? "abcde" : "") << c.what;
+        EXPECT_EQ(desired.desiredZone, 42) << c.what;
+    }
+}
+
+}  // namespace
