@@ -207,4 +207,21 @@ TEST_F(AdapterParamsReadOnlyTest, AWriteWithoutTheRightIsAttemptedAndChangesNoth
     EXPECT_EQ(text, "6");
 }
 
+// The 9x family keeps its adapters under another class key; the device manager's driver keys
+// and the titles are the same.
+class AdapterParams9xTest : public InProcessComputer {};
+
+TEST_F(AdapterParams9xTest, TheParametersLieUnderThe9xClassKey) {
+    Boot(R"({"os": {"name": "win98"},
+      "adapters": [{"model": "AX10", "mac": "00:0A:1B:00:00:01", "instance": 3,
+                    "parameters": {"Channel": "11"}}]})");
+    EXPECT_EQ(NetworkClassKey(), "System\\CurrentControlSet\\Services\\Class\\Net");
+    std::string path;
+    ASSERT_EQ(FindAdapterKey(WithTitle("[3] Halvo"), &path), 1);
+    EXPECT_EQ(path, "System\\CurrentControlSet\\Services\\Class\\Net\\0003");
+    std::string text;
+    EXPECT_EQ(ReadAdapterParameter(WithTitle("[3] Halvo"), "Channel", &text), 1);
+    EXPECT_EQ(text, "11");
+}
+
 }  // namespace
