@@ -6,6 +6,8 @@
 #include "kestrin_ids.h"
 #include "ndis_requests.h"
 #include "private_oids.h"
+#include "profile_record.h"
+#include "registry_value_path.h"
 #include "slot_fixture.h"
 #include "win32/ndis_oids.h"
 
@@ -69,7 +71,7 @@ TEST_P(OpeningOrder, RequestsInOrderAndSlotFilled) {
     EXPECT_EQ(SsidText(state.desired.desiredSsid), "ANY");
     EXPECT_STREQ(state.openedInfo.name, kAx10);
     EXPECT_EQ(state.driverVersion, 0x00020001u);
-    EXPECT_EQ(state.driverBuild, 15u);
+    EXPECT_EQ(state.driverBuild, c.adapterId != 0 ? 15u : 0u);  // not asked without one
     EXPECT_EQ(state.radioOff, c.radioOff);
     EXPECT_EQ(CurrentSlot.load(), &AdapterSlots[0]);
     EXPECT_EQ(OpenSlotCount.load(), 1);
@@ -82,31 +84,35 @@ const std::vector<NDIS_OID> kAx10Tail = {OID_KS_PRIVATE_READ,         OID_KS_CHA
 
 INSTANTIATE_TEST_SUITE_P(
     Models, OpeningOrder,
-    ::testing::Values(OpeningCase{"AX10", R"("model": "AX10")", kAx10Tail, AdapterIdAX10, 0, 6, 0},
-                      OpeningCase{"AX10StoredChannel",
-                                  R"("model": "AX10", "parameters": {"Channel": "11"})",
-                                  {OID_KS_PRIVATE_READ, OID_KS_RATE_INDEX, OID_KS_DRIVER_BUILD,
-                                   OID_KS_CHANNEL_AVAILABILITY, OID_KS_RADIO_OFF},
-                                  AdapterIdAX10,
-                                  0,
-                                  11,
-                                  0},
-                      OpeningCase{"AX20HardwareSwitch",
-                                  R"("model": "AX20", "hardwareSwitch": true)",
-                                  {OID_KS_PRIVATE_READ, OID_KS_CHANNEL, OID_KS_RATE_INDEX,
-                                   OID_KS_DRIVER_BUILD, OID_KS_CHANNEL_AVAILABILITY},
-                                  AdapterIdAX20,
-                                  1,
-                                  6,
-                                  1},
-                      OpeningCase{"Model11b",
-                                  R"("model": "11b")",
-                                  {OID_KS_CHANNEL, OID_KS_RATE_INDEX, OID_KS_DRIVER_BUILD,
-                                   OID_KS_CHANNEL_AVAILABILITY},
-                                  AdapterId11b,
-                                  2,
-                                  6,
-                                  1}),
+    ::testing::Values(
+        OpeningCase{"AX10", R"("model": "AX10")", kAx10Tail, AdapterIdAX10, 0, 6, 0},
+        OpeningCase{"AX10StoredChannel",
+                    R"("model": "AX10", "parameters": {"Channel": "11"})",
+                    {OID_KS_PRIVATE_READ, OID_KS_RATE_INDEX, OID_KS_DRIVER_BUILD,
+                     OID_KS_CHANNEL_AVAILABILITY, OID_KS_RADIO_OFF},
+                    AdapterIdAX10,
+                    0,
+                    11,
+                    0},
+        OpeningCase{"AX20HardwareSwitch",
+                    R"("model": "AX20", "hardwareSwitch": true)",
+                    {OID_KS_PRIVATE_READ, OID_KS_CHANNEL, OID_KS_RATE_INDEX, OID_KS_DRIVER_BUILD,
+                     OID_KS_CHANNEL_AVAILABILITY},
+                    AdapterIdAX20,
+                    1,
+                    6,
+                    1},
+        // No identifier (a wired adapter answers no private OID): the opening ends early and
+        // no default profile is looked for.
+        OpeningCase{"NoIdentifier", R"("model": "ethernet")", {}, 0, 2, 0, 1},
+        OpeningCase{
+            "Model11b",
+            R"("model": "11b")",
+            {OID_KS_CHANNEL, OID_KS_RATE_INDEX, OID_KS_DRIVER_BUILD, OID_KS_CHANNEL_AVAILABILITY},
+            AdapterId11b,
+            2,
+            6,
+            1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The stored "DesiredSSID" becomes the slot's wish: empty means any network, and at most the
@@ -128,6 +134,30 @@ TEST_F(OpenSlotTest, DesiredSsidOfEveryLength) {
         EXPECT_EQ(state.desired.desiredMode, 1);
         TearDown();
     }
+}
+
+// The default profile is loaded last, over the wishes the opening took from the adapter and
+// its stored parameters.
+TEST_F(OpenSlotTest, DefaultProfileLoadedLast) {
+    BootSlots(OneAdapter(R"("model": "AX10", "parameters": {"DesiredSSID": "Lobby"})"));
+    ProfileRecord record{};
+    std::memcpy(record.data() + profile_offset::name, "Office", 6);
+    const NDIS_802_11_SSID office{6, {'O', 'f', 'f', 'i', 'c', 'e'}};
+    std::memcpy(record.data() + profile_offset::ssid, &office, sizeof office);
+    record[profile_offset::mode] = 0;
+    record[profile_offset::channel] = 3;
+    ASSERT_TRUE(RegistryValuePath(HKEY_LOCAL_MACHINE, "Software\\Halvo\\Ravlan\\profile0")
+                    .Write(REG_BINARY, record.data(), ProfileRecordBytes));
+    ASSERT_TRUE(RegistryValuePath(HKEY_LOCAL_MACHINE,
+                                  std::string("Software\\Halvo\\Ravlan\\Device\\") + kAx10)
+                    .WriteString("Office"));
+
+    ASSERT_TRUE(BindAndOpen(AdapterSlots[0], kAx10, kAx10Mac));
+    const AdapterSlotState state = AdapterSlots[0].Copy();
+    EXPECT_EQ(SsidText(state.desired.desiredSsid), "Office");
+    EXPECT_EQ(state.desired.desiredMode, 0);
+    EXPECT_EQ(state.desired.desiredChannel, 3);
+    EXPECT_EQ(state.channel, 6u);  // what the adapter is on stays
 }
 
 // An adapter already working as an access point answers "automatic" (2) to the infrastructure
