@@ -216,7 +216,27 @@ void PollCountersAndRadio(AdapterSlot& slot, const CycleInput& input) {
     ++slot.state.pollCycles;
 }
 
+void RunCycle(AdapterSlot& slot, CycleInput input) {
+    {
+        SlotLock hold(slot);
+        input.handle = slot.state.handle;
+        input.adapterId = slot.state.adapterId;
+        input.radioSwitch = slot.state.radioSwitch;
+    }
+    PollLinkState(slot, input);
+    PollCountersAndRadio(slot, input);
+}
+
 }  // namespace
+
+void PollAdapterOnce(AdapterSlot& slot) {
+    CycleInput input;
+    {
+        SlotLock hold(slot);
+        input.radioOff = slot.state.radioOff;
+    }
+    RunCycle(slot, input);
+}
 
 UINT AdapterPollThread(LPVOID parameter) {
     AdapterSlot& slot = *static_cast<AdapterSlot*>(parameter);
@@ -232,13 +252,6 @@ UINT AdapterPollThread(LPVOID parameter) {
         if (!SleepCycle(slot, &input)) {
             return 0;
         }
-        {
-            SlotLock hold(slot);
-            input.handle = slot.state.handle;
-            input.adapterId = slot.state.adapterId;
-            input.radioSwitch = slot.state.radioSwitch;
-        }
-        PollLinkState(slot, input);
-        PollCountersAndRadio(slot, input);
+        RunCycle(slot, input);
     }
 }

@@ -29,3 +29,6 @@ void ReopenSlot(AdapterSlot& slot);
 
 // The poll thread's procedure; its parameter is the slot.
 UINT AdapterPollThread(LPVOID slot);
+// One poll cycle without its sleeps: the link state, the counters and the radio state of the
+// slot's adapter, stored in the slot. The poll thread runs it after every 200 sleeps of 1 ms.
+void PollAdapterOnce(AdapterSlot& slot);
