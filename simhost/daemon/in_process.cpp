@@ -1,17 +1,23 @@
 #include "simhost/daemon/in_process.h"
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "simhost/daemon/window_memory.h"
+#include "win32/clock.h"
+#include "win32/sync.h"
+#include "win32/wait.h"
 
 namespace simhost {
 
 namespace {
 
-// Frames on their way to the connection, handed over by one thread.
+// Frames on their way to the connection, handed over by one thread. On a manual clock that
+// thread takes part in the clock and waits for frames in a platform wait, so a frame queued by
+// a running thread makes it running at once: between an answer being queued and the asking
+// thread being woken by it, the clock never sees everyone idle and never moves.
 class Delivery final : public FrameSink {
   public:
     void Start(simclient::LinkReceiver& target) {
@@ -20,22 +26,28 @@ class Delivery final : public FrameSink {
     }
 
     void Send(transport::Frame frame) override {
-        std::lock_guard lock(mutex);
-        if (!ending) {
+        {
+            std::lock_guard lock(mutex);
+            if (ending) {
+                return;
+            }
             frames.push_back(std::move(frame));
-            ready.notify_one();
         }
+        ready.Set();
     }
 
     // No frame is queued after this; those queued are delivered, then the receiver is told.
     void End(std::string reason, bool tellReceiver) {
-        std::lock_guard lock(mutex);
-        if (!ending) {
+        {
+            std::lock_guard lock(mutex);
+            if (ending) {
+                return;
+            }
             ending = true;
             closeReason = std::move(reason);
             tell = tellReceiver;
-            ready.notify_one();
         }
+        ready.Set();
     }
 
     void Join() {
@@ -46,9 +58,18 @@ class Delivery final : public FrameSink {
 
   private:
     void Run() {
+        std::optional<win32::ParticipantScope> participant;
+        if (win32::CurrentManualClock() != nullptr) {
+            participant.emplace();
+        }
         std::unique_lock lock(mutex);
         for (;;) {
-            ready.wait(lock, [&] { return !frames.empty() || ending; });
+            while (frames.empty() && !ending) {
+                lock.unlock();
+                win32::Waitable* const objects[] = {&ready};
+                win32::WaitForObjects(objects, win32::WaitType::Any, win32::kNoTimeout);
+                lock.lock();
+            }
             while (!frames.empty()) {
                 transport::Frame frame = std::move(frames.front());
                 frames.pop_front();
@@ -70,7 +91,7 @@ class Delivery final : public FrameSink {
     simclient::LinkReceiver* receiver = nullptr;
     std::thread thread;
     std::mutex mutex;
-    std::condition_variable ready;
+    win32::EventObject ready{false, false};  // auto-reset: set after each queued frame
     std::deque<transport::Frame> frames;
     bool ending = false;
     bool tell = false;
