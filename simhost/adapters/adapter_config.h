@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,12 @@ struct AdapterConfig {
     ULONG lookAheadSize = 256;  // bytes of a received frame indicated with it
     ULONG foreignAdapterId = 0x0001'1B0F;  // what the foreign adapter answers as identifier
     ULONG64 trafficSeed = 0;               // 0: derived from the MAC address
+    // A faulty adapter, so the programs can be tried against one: every query or set of an OID
+    // in `failOids` fails with NDIS_STATUS_FAILURE; a query of one in `garbageOids` that would
+    // succeed answers nonsense of the same size instead (GarbleAnswer). Sets of garbage OIDs
+    // work as usual. An OID is in one of the two at most.
+    std::set<NDIS_OID> failOids;
+    std::set<NDIS_OID> garbageOids;
 };
 
 // The stored parameters of the adapter's network class key, as its driver reads them at

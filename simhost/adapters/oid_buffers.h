@@ -3,6 +3,7 @@
 // buffer goes. Private to the adapter's sources.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -48,6 +49,16 @@ class SimAdapter::QueryAnswer {
         written_ = 0;
         needed_ = required;
         return NDIS_STATUS_INVALID_LENGTH;
+    }
+    // A faulty adapter's answer: what was written, or `minimum` bytes where the buffer has room
+    // for them, becomes 0xFF, so every length field claims more than there is and every value
+    // lies outside its range.
+    void Garble(ULONG minimum) {
+        ULONG size = std::max(written_, std::min(minimum, length_));
+        if (size != 0) {
+            std::memset(buffer_, 0xFF, size);
+        }
+        written_ = size;
     }
 
   private:

@@ -39,7 +39,16 @@ NDIS_STATUS SimAdapter::Query(SimTime now, NDIS_OID oid, void* buffer, ULONG len
         return NDIS_STATUS_ADAPTER_NOT_READY;
     }
     AdvanceLocked(now);
-    return QueryLocked(now, oid, answer);
+    if (config_.failOids.count(oid) != 0) {
+        return NDIS_STATUS_FAILURE;
+    }
+    NDIS_STATUS status = QueryLocked(now, oid, answer);
+    if (status == NDIS_STATUS_SUCCESS && config_.garbageOids.count(oid) != 0) {
+        // A list with no network in it would be four bytes of count alone: the garbage list
+        // has at least one item whose lengths can lie.
+        answer.Garble(oid == OID_802_11_BSSID_LIST ? 4 + NDIS_WLAN_BSSID_EX_FIXED_SIZE : 0);
+    }
+    return status;
 }
 
 NDIS_STATUS SimAdapter::QueryLocked(SimTime now, NDIS_OID oid, QueryAnswer& answer) {

@@ -40,6 +40,9 @@ NDIS_STATUS SimAdapter::Set(SimTime now, NDIS_OID oid, const void* buffer, ULONG
         return NDIS_STATUS_ADAPTER_NOT_READY;
     }
     AdvanceLocked(now);
+    if (config_.failOids.count(oid) != 0) {
+        return NDIS_STATUS_FAILURE;
+    }
     NDIS_STATUS status = SetLocked(now, oid, input);
     if (status != NDIS_STATUS_SUCCESS) {
         read = 0;

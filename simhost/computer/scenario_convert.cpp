@@ -31,6 +31,8 @@ AdapterConfig ToAdapterConfig(const ScenarioAdapter& adapter) {
     config.driverBuild = adapter.driverBuild;
     config.pendRequests = adapter.pend;
     config.lookAheadSize = adapter.lookAhead;
+    config.failOids.insert(adapter.faults.fail.begin(), adapter.faults.fail.end());
+    config.garbageOids.insert(adapter.faults.garbage.begin(), adapter.faults.garbage.end());
     return config;
 }
 

@@ -60,6 +60,16 @@ struct ScenarioAdapterParameters {
     bool operator==(const ScenarioAdapterParameters&) const = default;
 };
 
+// OIDs the adapter gets wrong, so the programs can be tried against a faulty adapter: queries
+// and sets of a `fail` OID fail with NDIS_STATUS_FAILURE; a query of a `garbage` OID answers
+// nonsense of its answer's size (every byte 0xFF). In the order the file lists them.
+struct ScenarioAdapterFaults {
+    std::vector<ULONG> fail;
+    std::vector<ULONG> garbage;
+
+    bool operator==(const ScenarioAdapterFaults&) const = default;
+};
+
 struct ScenarioAdapter {
     ScenarioModel model = ScenarioModel::AX10;
     MacAddress mac{};
@@ -77,6 +87,7 @@ struct ScenarioAdapter {
     ULONG driverMinor = 0;
     ULONG driverBuild = 0;
     bool zeroConfig = false;  // the system's wireless service manages the adapter
+    ScenarioAdapterFaults faults;
 
     bool operator==(const ScenarioAdapter&) const = default;
 };

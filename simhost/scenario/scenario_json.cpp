@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scenario.h"
+#include "scenario_faults.h"
 #include "scenario_values.h"
 
 using nlohmann::ordered_json;
@@ -59,6 +60,7 @@ ordered_json AdapterToJson(const ScenarioAdapter& adapter) {
          std::to_string(adapter.driverMajor) + "." + std::to_string(adapter.driverMinor)},
         {"driverBuild", adapter.driverBuild},
         {"zeroConfig", adapter.zeroConfig},
+        {"faults", FaultsToJson(adapter.faults)},
     };
 }
 

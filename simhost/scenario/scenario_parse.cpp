@@ -14,6 +14,7 @@
 #include "json_fields.h"
 #include "os_variants.h"
 #include "scenario.h"
+#include "scenario_faults.h"
 #include "scenario_values.h"
 
 using nlohmann::json;
@@ -216,7 +217,7 @@ ScenarioAdapter ReadAdapter(const json& value, const std::string& path, const Sc
     ObjectReader reader(value, path,
                         {"model", "mac", "deviceName", "description", "instance", "plugged", "zone",
                          "hardwareSwitch", "hardwareRadioOff", "pend", "lookAhead", "parameters",
-                         "driverVersion", "driverBuild", "zeroConfig"});
+                         "driverVersion", "driverBuild", "zeroConfig", "faults"});
     ScenarioAdapter adapter;
     std::string modelName = reader.RequireString("model");
     const ModelInfo* model = FindModel(modelName);
@@ -262,6 +263,9 @@ ScenarioAdapter ReadAdapter(const json& value, const std::string& path, const Sc
         reader.Bool("zeroConfig").value_or(model->wireless && ZeroConfigOnByDefault(os));
     if (adapter.zeroConfig && !model->wireless) {
         Refuse(reader.PathOf("zeroConfig"), "a wired adapter has no wireless service");
+    }
+    if (const json* faults = reader.Find("faults")) {
+        adapter.faults = ReadFaults(*faults, reader.PathOf("faults"), adapter.model);
     }
     return adapter;
 }

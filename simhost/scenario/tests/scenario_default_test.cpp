@@ -52,7 +52,8 @@ const char* const kEveryField = R"({
       "description": "USB stick", "instance": 12, "plugged": false, "zone": 45,
       "hardwareSwitch": true, "hardwareRadioOff": true, "pend": true, "lookAhead": 1500,
       "parameters": { "Channel": "3", "RadioControl": "1" },
-      "driverVersion": "3.14", "driverBuild": 159, "zeroConfig": false },
+      "driverVersion": "3.14", "driverBuild": 159, "zeroConfig": false,
+      "faults": { "fail": ["0x00020101", "0xff110614"], "garbage": ["0x0D010102"] } },
     { "model": "ethernet", "mac": "00:50:00:00:00:02" }
   ],
   "networks": [
@@ -69,6 +70,10 @@ const char* const kEveryField = R"({
 TEST(ScenarioToJson, ReadingTheWrittenFileGivesTheSameScenario) {
     ParsedScenario everyField = ParseScenario(kEveryField);
     ASSERT_TRUE(everyField) << everyField.error;
+    const ScenarioAdapterFaults& faults = everyField.scenario->adapters[0].faults;
+    EXPECT_EQ(faults.fail, (std::vector<ULONG>{0x00020101, 0xFF110614}));
+    EXPECT_EQ(faults.garbage, (std::vector<ULONG>{0x0D010102}));
+    EXPECT_NE(ScenarioToJson(*everyField.scenario).find(R"("0xFF110614")"), std::string::npos);
     for (const Scenario& scenario : {DefaultScenario(), *everyField.scenario}) {
         std::string written = ScenarioToJson(scenario);
         ParsedScenario reread = ParseScenario(written);

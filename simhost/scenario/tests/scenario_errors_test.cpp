@@ -99,6 +99,32 @@ INSTANTIATE_TEST_SUITE_P(
                 WithAdapter(R"("model": "ethernet", "mac": "00:0A:1B:00:00:02", )"
                             R"("zeroConfig": true)"),
                 "adapters[1].zeroConfig: a wired adapter has no wireless service"},
+        BadCase{"UnknownFaultList", WithAdapter(kMac + R"(, "faults": {"broken": []})"),
+                "adapters[1].faults.broken: unknown key (known: ..."},
+        BadCase{"OidAsNumber", WithAdapter(kMac + R"(, "faults": {"fail": [65793]})"),
+                "adapters[1].faults.fail[0]: expected a string, found an integer"},
+        BadCase{"OidWithoutAllItsDigits",
+                WithAdapter(kMac + R"(, "faults": {"fail": ["0x00020101", "0x0002010"]})"),
+                R"(adapters[1].faults.fail[1]: malformed OID "0x0002010" (0x and eight hex )"
+                R"(digits))"},
+        BadCase{"OidTheModelNeverAnswers",
+                WithAdapter(R"("model": "ethernet", "mac": "00:0A:1B:00:00:02", )"
+                            R"("faults": {"garbage": ["0x0D010102"]})"),
+                "adapters[1].faults.garbage[0]: 0x0D010102 is not an OID the ethernet model "
+                "answers"},
+        BadCase{"PrivateOidOfTheForeignModel",
+                WithAdapter(R"("model": "foreign", "mac": "00:0A:1B:00:00:02", )"
+                            R"("faults": {"fail": ["0xFF110614", "0xFF110620"]})"),
+                "adapters[1].faults.fail[1]: 0xFF110620 is not an OID the foreign model answers"},
+        BadCase{"DuplicateFaultOid",
+                WithAdapter(kMac + R"(, "faults": {"fail": ["0x00020101", "0X00020101"]})"),
+                "adapters[1].faults.fail[1]: duplicate OID 0x00020101 (also "
+                "adapters[1].faults.fail[0])"},
+        BadCase{"OidFailsAndAnswersGarbage",
+                WithAdapter(kMac + R"(, "faults": {"fail": ["0x0d010102"], )"
+                                   R"("garbage": ["0x0D010102"]})"),
+                "adapters[1].faults.garbage[0]: 0x0D010102 also in fail[0] (an OID fails or "
+                "answers garbage, not both)"},
         BadCase{"SsidTooLong",
                 WithNetwork(R"("ssid": "abcdefghijklmnopqrstuvwxyz0123456", )"
                             R"("bssid": "02:00:00:00:00:01", "channel": 1)"),
