@@ -10,9 +10,9 @@
 #include "adapters/adapter_config.h"
 #include "ddk/kernel.h"
 #include "scenario/scenario.h"
+#include "scenario/scenario_model.h"
 #include "world/network_config.h"
 
-AdapterModel ToAdapterModel(ScenarioModel model);
 AdapterConfig ToAdapterConfig(const ScenarioAdapter& adapter);
 // What the driver would read if the registry held exactly the scenario's values.
 StoredParameters ToStoredParameters(const ScenarioAdapterParameters& parameters);

@@ -7,6 +7,7 @@
 
 #include "adapters/supported_oids.h"
 #include "json_fields.h"
+#include "scenario_model.h"
 #include "scenario_values.h"
 
 namespace scenario_file {
@@ -15,22 +16,6 @@ namespace {
 
 // Far more than the OIDs any model answers; keeps a mistaken file's size in check.
 constexpr size_t kMaxFaultOids = 128;
-
-AdapterModel AdapterModelOf(ScenarioModel model) {
-    switch (model) {
-        case ScenarioModel::AX10:
-            return AdapterModel::AX10;
-        case ScenarioModel::AX20:
-            return AdapterModel::AX20;
-        case ScenarioModel::B11:
-            return AdapterModel::Kestrin11b;
-        case ScenarioModel::Foreign:
-            return AdapterModel::ForeignWireless;
-        case ScenarioModel::Ethernet:
-            return AdapterModel::WiredEthernet;
-    }
-    return AdapterModel::WiredEthernet;
-}
 
 // One list. `other` is the list read before it, so an OID in both is refused where it appears
 // the second time.
@@ -91,7 +76,7 @@ std::string FormatOid(ULONG oid) {
 ScenarioAdapterFaults ReadFaults(const nlohmann::json& value, const std::string& path,
                                  ScenarioModel model) {
     ObjectReader reader(value, path, {"fail", "garbage"});
-    const std::vector<NDIS_OID> answered = SupportedOids(TraitsOf(AdapterModelOf(model)));
+    const std::vector<NDIS_OID> answered = SupportedOids(TraitsOf(ToAdapterModel(model)));
     const char* modelName = ModelInfoOf(model).name;
     ScenarioAdapterFaults faults;
     std::map<ULONG, std::string> failed;
