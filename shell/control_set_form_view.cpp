@@ -4,7 +4,7 @@
 #include "adapter_slots.h"
 #include "config_page.h"
 #include "control_set_app.h"
-#include "ferrox/ferrox.h"
+#include "ferrox.h"
 #include "main_frame.h"
 #include "plug_thread.h"
 #include "ravlan_ids.h"
@@ -286,6 +286,10 @@ void CControlSetFormView::OnDeviceListClick(NMHDR*, LRESULT* result) {
         CurrentSlot.store(chosen);
     }
     RefreshFromCurrentSlot();
+}
+
+ULONG CControlSetFormView::PlugPasses() const {
+    return plugThread != nullptr ? plugThread->Passes() : 0;
 }
 
 int CControlSetFormView::DeviceSlotIndex(int item) const {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "adapter/zeroconfig/zero_config.h"
 #include "afxcmn.h"
 #include "afxwin.h"
 #include "page_tab_ctrl.h"
 #include "slot_host.h"
-#include "zero_config.h"
 
 class CPlugThread;
 class CStatusPage;
@@ -48,6 +48,8 @@ class CControlSetFormView : public CFormView, public SlotHost, public ZeroConfig
     int DeviceItemCount() const { return deviceItemCount.load(); }
     CWnd* MainWindow() const { return mainWindow; }
     ZeroConfigSupervisor* Supervisor() const { return supervisor.get(); }
+    // Passes of the plug monitor so far; 0 before it runs.
+    ULONG PlugPasses() const;
 
     CPageTabCtrl& Tabs() { return tabs; }
     CListCtrl& DeviceList() { return deviceList; }

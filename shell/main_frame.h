@@ -5,9 +5,9 @@
 // from suspend.
 #pragma once
 
+#include "adapter/zeroconfig/zero_config.h"
 #include "afxext.h"
 #include "afxwin.h"
-#include "zero_config.h"
 
 class CMainFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)

@@ -29,6 +29,7 @@ int CPlugThread::Run() {
         }
         Sleep(2);
         Pass();
+        passes.fetch_add(1);
     }
     return 0;
 }

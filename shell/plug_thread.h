@@ -26,6 +26,8 @@ class CPlugThread : public CWinThread {
     BOOL InitInstance() override { return TRUE; }
     // -1 without a view or a main window; 0 once stopped.
     int Run() override;
+    // Passes completed so far (for tests and diagnostics).
+    ULONG Passes() const { return passes.load(); }
 
   private:
     // One pass after the wait: enumerate, bind or release, supervise, notify.
@@ -38,4 +40,5 @@ class CPlugThread : public CWinThread {
     BYTE skipFirstWait = 1;
     CControlSetFormView* view = nullptr;
     std::atomic<ULONG> stop{0};
+    std::atomic<ULONG> passes{0};
 };

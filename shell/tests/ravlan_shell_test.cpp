@@ -1,0 +1,402 @@
+// The utility on a simulated computer in the test process, on the manual clock: start-up and
+// the single-instance handshake, the plug monitor's passes (adapters arriving, leaving, coming
+// back and swapped), the pages switched off without an adapter, the utility closing itself, the
+// link state forwarded to the tray program, power resume, the missing zero-configuration
+// library, and stopping while the monitor is changing the device list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adapter_slot.h"
+#include "afx/controls/automation.h"
+#include "afx/controls/message_box.h"
+#include "control_set_app.h"
+#include "control_set_form_view.h"
+#include "in_process_computer.h"
+#include "main_frame.h"
+#include "ravlan_ids.h"
+#include "ravlan_resources.h"
+#include "status_page.h"
+#include "win32/tests/thread_helpers.h"
+#include "win32/window_table.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kLobbyMac = "00:0A:1B:00:00:01";
+constexpr const char* kSecondMac = "00:0A:1B:00:00:02";
+constexpr const char* kThirdMac = "00:0A:1B:00:00:03";
+constexpr const char* kDescription = "Halvo AX10 Wireless LAN Adapter";
+
+std::string Adapter(const char* mac, bool plugged = true) {
+    return std::string(R"({"model": "AX10", "mac": ")") + mac + R"(", "plugged": )" +
+           (plugged ? "true" : "false") + "}";
+}
+
+// XP SP2 with the Lobby network and the given adapters.
+std::string Scenario(const std::vector<std::string>& adapters, const std::string& extra = "") {
+    std::string list;
+    for (const std::string& adapter : adapters) {
+        list += (list.empty() ? "" : ", ") + adapter;
+    }
+    return R"({"os": {"name": "xp", "servicePack": 2}, "adapters": [)" + list +
+           R"(], "networks": [{"ssid": "Lobby", "bssid": "02:10:00:00:00:01", "channel": 6}])" +
+           extra + "}";
+}
+
+class RavlanShellTest : public InProcessComputer {
+  protected:
+    void SetUp() override {
+        // Boxes are answered at once and remembered; a box on the plug monitor's thread would
+        // otherwise hold its passes.
+        hook =
+            std::make_unique<afx::MessageBoxHookScope>([this](const afx::MessageBoxRequest& box) {
+                std::lock_guard lock(boxesMutex);
+                boxes.push_back(box.text);
+                return IDOK;
+            });
+    }
+    void TearDown() override {
+        Stop();
+        hook.reset();
+        if (module != nullptr) {
+            AfxSetResourceHandle(nullptr);
+            win32::UnregisterResourceBundle(module);
+        }
+        InProcessComputer::TearDown();
+    }
+
+    // Boots the computer and runs the utility on a user-interface thread until it is idle.
+    void Start(const std::string& scenario) {
+        Boot(scenario);
+        StartApp();
+    }
+    void StartApp() {
+        if (module == nullptr) {
+            module = win32::RegisterResourceBundle(RavlanResources());
+            AfxSetResourceHandle(module);
+        }
+        thread = win32::testing::StartThread([this] {
+            CControlSetApp app;
+            application.store(&app);
+            exitCode = AfxWinMain(module, nullptr, commandLine.data(), SW_SHOWNORMAL);
+            application.store(nullptr);
+        });
+        // Start-up asks the computer (in real time) before the window exists.
+        Settle([this] { return Ended() || MainFrame() != nullptr; });
+        frame = MainFrame();
+        if (frame != nullptr) {
+            view = dynamic_cast<CControlSetFormView*>(
+                static_cast<CMainFrame*>(application.load()->m_pMainWnd)->GetActiveView());
+        }
+    }
+    HWND MainFrame() {
+        CControlSetApp* app = application.load();
+        CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
+        return main != nullptr && IsWindowVisible(main->m_hWnd) ? main->m_hWnd : nullptr;
+    }
+    // Requests to the computer take real time while the clock stands: waits (bounded) until
+    // `done` holds.
+    template <class Done>
+    void Settle(Done done, std::chrono::nanoseconds limit = 30s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            clock->RunUntilIdle();
+            std::this_thread::sleep_for(200us);
+        }
+        clock->RunUntilIdle();
+    }
+    // Ends the utility (if it still runs) and waits for its thread.
+    void Stop() {
+        if (thread == nullptr) {
+            return;
+        }
+        if (frame != nullptr && IsWindow(frame)) {
+            PostMessageA(frame, WM_CLOSE, 0, 0);
+        }
+        for (int step = 0; step < 1000 && !Ended(); ++step) {
+            clock->Advance(1ms);
+            Settle([this] { return Ended(); }, 5ms);
+        }
+        win32::testing::Join(thread);
+        thread = nullptr;
+    }
+    // The view waits for its workers as it goes, and they wake on the clock.
+    void RunUntilEnded() {
+        for (int step = 0; step < 1000 && !Ended(); ++step) {
+            Settle([this] { return Ended(); }, 5ms);
+            clock->Advance(1ms);
+        }
+        Settle([this] { return Ended(); });
+    }
+    bool Ended() { return thread == nullptr || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }
+
+    // Moves the clock, then lets the requests it set off finish.
+    void AdvanceBy(std::chrono::nanoseconds duration) {
+        for (auto step = 0ms; step < duration; step += 10ms) {
+            ASSERT_TRUE(clock->Advance(std::min<std::chrono::nanoseconds>(10ms, duration - step)));
+            Settle([] { return false; }, 2ms);
+        }
+    }
+    // Runs the clock until the plug monitor has finished one more pass (200 sleeps of 1 ms and
+    // one of 2 ms, then the pass's requests, which take real time).
+    void NextPass() {
+        const ULONG before = view->PlugPasses();
+        for (int step = 0; step < 400 && view->PlugPasses() == before; ++step) {
+            ASSERT_TRUE(clock->Advance(1ms));
+            Settle([&] { return view->PlugPasses() != before; }, 3ms);
+        }
+        Settle([&] { return view->PlugPasses() != before; });
+        ASSERT_NE(view->PlugPasses(), before);
+    }
+    void Plug(const char* mac) {
+        ASSERT_TRUE(computer->Plug(mac).ok);
+        ASSERT_TRUE(clock->RunUntilIdle());
+    }
+    void Unplug(const char* mac) {
+        ASSERT_TRUE(computer->Unplug(mac).ok);
+        ASSERT_TRUE(clock->RunUntilIdle());
+    }
+
+    std::vector<std::string> DeviceItems() {
+        std::vector<std::string> texts;
+        for (const auto& row : afx::DescribeWindow(view->DeviceList().m_hWnd).items) {
+            texts.push_back(row.empty() ? "" : row[0]);
+        }
+        return texts;
+    }
+    std::vector<bool> TabsEnabled() {
+        std::vector<bool> enabled;
+        for (int tab = 0; tab < CControlSetFormView::PageCount; ++tab) {
+            enabled.push_back(view->Tabs().IsTabEnabled(tab));
+        }
+        return enabled;
+    }
+    AdapterSlotState Slot(int number) { return AdapterSlots[number].Copy(); }
+    std::string StatusRow(int row) {
+        const HWND page = view->StatusPage()->m_hWnd;
+        const auto rows = afx::DescribeWindow(afx::FindControl(page, IDC_STATUS_LIST)).items;
+        return row < static_cast<int>(rows.size()) ? rows[row].back() : "<no row>";
+    }
+
+    std::unique_ptr<afx::MessageBoxHookScope> hook;
+    std::mutex boxesMutex;
+    std::vector<std::string> boxes;
+    HINSTANCE module = nullptr;
+    std::string commandLine;
+    std::atomic<CControlSetApp*> application{nullptr};
+    HANDLE thread = nullptr;
+    HWND frame = nullptr;
+    CControlSetFormView* view = nullptr;
+    int exitCode = -1;
+};
+
+const std::vector<bool> kAllTabs(5, true);
+const std::vector<bool> kNoTabs(5, false);
+
+TEST_F(RavlanShellTest, OneAdapterIsListedOpenedAndItsLinkShownOnTheStatusPage) {
+    Start(Scenario({Adapter(kLobbyMac)}));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(win32::WindowTextOf(frame), "Halvo Ravlan");
+    EXPECT_EQ(
+        static_cast<DWORD>(GetWindowLongA(frame, GWL_STYLE)) & (WS_THICKFRAME | WS_MAXIMIZEBOX),
+        0u);
+    RECT client{};
+    GetClientRect(frame, &client);
+    EXPECT_EQ(client.right, CMainFrame::FixedWidth);
+
+    NextPass();  // the first pass does not wait
+    EXPECT_EQ(DeviceItems(), std::vector<std::string>{std::string(kDescription) + " #0"});
+    EXPECT_EQ(Slot(0).open, 1u);
+    EXPECT_EQ(OpenSlotCount.load(), 1);
+    EXPECT_EQ(view->DeviceSlotIndex(0), 0);
+    EXPECT_EQ(TabsEnabled(), kAllTabs);
+
+    AdvanceBy(1500ms);  // association, a poll cycle and the page's timer
+    EXPECT_EQ(StatusRow(0), "Associated with Lobby");
+    EXPECT_TRUE(Slot(0).associated);
+    EXPECT_FALSE(Ended());
+}
+
+TEST_F(RavlanShellTest, AdaptersArrivingLeavingAndComingBackKeepTheirSlots) {
+    Start(Scenario({Adapter(kLobbyMac), Adapter(kSecondMac, false)}));
+    NextPass();
+    ASSERT_EQ(Slot(0).open, 1u);
+
+    Plug(kSecondMac);
+    NextPass();
+    EXPECT_EQ(DeviceItems(), (std::vector<std::string>{std::string(kDescription) + " #0",
+                                                       std::string(kDescription) + " #1"}));
+    EXPECT_EQ(Slot(1).open, 1u);
+    EXPECT_EQ(OpenSlotCount.load(), 2);
+    {
+        SlotLock lock(AdapterSlots[1]);
+        AdapterSlots[1].state.desired.desiredPowerMode = 2;  // what the user chose meanwhile
+        AdapterSlots[1].state.desired.defaultKeyIndex = 3;
+    }
+
+    Unplug(kSecondMac);
+    NextPass();
+    EXPECT_EQ(Slot(1).open, 0u);
+    EXPECT_EQ(Slot(1).handle, -1);
+    EXPECT_EQ(DeviceItems(), std::vector<std::string>{std::string(kDescription) + " #0"});
+    EXPECT_EQ(OpenSlotCount.load(), 1);
+
+    Plug(kSecondMac);
+    NextPass();
+    EXPECT_EQ(Slot(1).open, 1u) << "the same slot again";
+    EXPECT_EQ(Slot(2).open, 0u);
+    EXPECT_EQ(Slot(1).desired.desiredPowerMode, 2);
+    EXPECT_EQ(Slot(1).desired.defaultKeyIndex, 3);
+    EXPECT_FALSE(Ended());
+}
+
+TEST_F(RavlanShellTest, RemovingTheLastAdapterClosesTheUtility) {
+    Start(Scenario({Adapter(kLobbyMac)}));
+    NextPass();
+    ASSERT_EQ(Slot(0).open, 1u);
+    Unplug(kLobbyMac);
+    NextPass();
+    RunUntilEnded();
+    EXPECT_TRUE(Ended());
+    EXPECT_FALSE(IsWindow(frame));
+    EXPECT_EQ(FindWindowA(nullptr, "Halvo Ravlan"), nullptr);
+}
+
+TEST_F(RavlanShellTest, WithoutAdaptersThePagesAreOffAndTheUtilityKeepsRunning) {
+    Start(Scenario({Adapter(kLobbyMac, false)}));
+    EXPECT_EQ(TabsEnabled(), kAllTabs);  // enabled on creation
+    NextPass();
+    EXPECT_EQ(TabsEnabled(), kNoTabs);
+    EXPECT_FALSE(view->StatusPage()->Refresh());
+    // A person's choice of a disabled tab is undone.
+    ASSERT_TRUE(afx::SelectItem(view->Tabs().m_hWnd, 2));
+    ASSERT_TRUE(clock->RunUntilIdle());
+    EXPECT_EQ(view->Tabs().GetCurSel(), 0);
+    EXPECT_TRUE(IsWindowVisible(view->StatusPage()->m_hWnd));
+    AdvanceBy(3s);
+    EXPECT_FALSE(Ended());
+
+    Plug(kLobbyMac);
+    NextPass();
+    EXPECT_EQ(TabsEnabled(), kAllTabs);
+    EXPECT_TRUE(view->StatusPage()->Refresh());
+    ASSERT_TRUE(afx::SelectItem(view->Tabs().m_hWnd, 2));
+    ASSERT_TRUE(clock->RunUntilIdle());
+    EXPECT_EQ(view->Tabs().GetCurSel(), 2);
+    EXPECT_FALSE(IsWindowVisible(view->StatusPage()->m_hWnd));
+}
+
+TEST_F(RavlanShellTest, TheTrayProgramHearsTheLinkStateOncePerPass) {
+    Boot(Scenario({Adapter(kLobbyMac)}));
+    const HWND skylet = CreateWindowExA(0, "STATIC", "Skylet", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                        nullptr, nullptr, nullptr);
+    ASSERT_NE(skylet, nullptr);
+    StartApp();
+    auto take = [&] {
+        std::vector<std::pair<WPARAM, LPARAM>> posts;
+        MSG message;
+        while (PeekMessageA(&message, skylet, WM_USER + 1, WM_USER + 1, PM_REMOVE)) {
+            posts.emplace_back(message.wParam, message.lParam);
+        }
+        return posts;
+    };
+    NextPass();
+    const auto first = take();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], (std::pair<WPARAM, LPARAM>{1, 0x9B}));  // not associated yet
+    AdvanceBy(1s);
+    take();
+    NextPass();
+    EXPECT_EQ(take(), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0x9A}}));
+    DestroyWindow(skylet);
+}
+
+TEST_F(RavlanShellTest, ResumingFromSuspendClosesTheUtility) {
+    Start(Scenario({Adapter(kLobbyMac)}));
+    NextPass();
+    EXPECT_EQ(SendMessageA(frame, WM_POWERBROADCAST, 4, 0), TRUE);  // suspending: nothing
+    ASSERT_TRUE(clock->RunUntilIdle());
+    EXPECT_TRUE(IsWindow(frame));
+    EXPECT_EQ(SendMessageA(frame, WM_POWERBROADCAST, 7, 0), TRUE);
+    RunUntilEnded();
+    EXPECT_TRUE(Ended());
+}
+
+TEST_F(RavlanShellTest, TheRunningUtilityAnswersTheHandshakeAndTheCloseMessage) {
+    Start(Scenario({Adapter(kLobbyMac)}));
+    const UINT check = RegisterWindowMessageA("CheckRavlanIsRunning");
+    const UINT close = RegisterWindowMessageA("CloseExitRavlan");
+    EXPECT_EQ(check, CheckRavlanIsRunningMessage);
+    EXPECT_EQ(SendMessageA(FindWindowA(nullptr, "Halvo Ravlan"), check, 0, 0),
+              RunningHandshakeValue);
+    // Sent, the test would wait for a view that waits for its workers on the clock.
+    PostMessageA(frame, close, 0, 0);
+    RunUntilEnded();
+    EXPECT_TRUE(Ended());
+}
+
+// A window of the same title that never answers: start-up gives up on it and goes on.
+TEST_F(RavlanShellTest, AForeignWindowWithTheTitleDoesNotStopTheStart) {
+    Boot(Scenario({Adapter(kLobbyMac)}));
+    const HWND foreign = CreateWindowExA(0, "STATIC", "Halvo Ravlan", WS_POPUP, 0, 0, 10, 10,
+                                         nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    module = win32::RegisterResourceBundle(RavlanResources());
+    AfxSetResourceHandle(module);
+    thread = win32::testing::StartThread([this] {
+        CControlSetApp app;
+        application.store(&app);
+        exitCode = AfxWinMain(module, nullptr, commandLine.data(), SW_SHOWNORMAL);
+        application.store(nullptr);
+    });
+    // This thread does not look at its queue, so the handshake waits for its time-out.
+    Settle([] { return false; }, 200ms);
+    AdvanceBy(std::chrono::milliseconds(HandshakeTimeoutMs + 10));
+    Settle([this] { return Ended() || MainFrame() != nullptr; });
+    frame = MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(frame, foreign);
+    EXPECT_FALSE(Ended());
+    DestroyWindow(foreign);
+}
+
+TEST_F(RavlanShellTest, WithoutTheZeroConfigurationLibraryOnXpTheUtilityDoesNotStart) {
+    Start(Scenario({Adapter(kLobbyMac)},
+                   R"(, "files": [{"name": "SETUPAPI.DLL", "location": "system"}])"));
+    Settle([this] { return Ended(); });
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Unable to import Wzcsapi.dll. (126)"});
+    EXPECT_EQ(FindWindowA(nullptr, "Halvo Ravlan"), nullptr);
+    EXPECT_EQ(view, nullptr);
+}
+
+// The monitor's pass after its last wait may still rebuild the device list (a message sent to
+// the user-interface thread) while that thread waits for the monitor to end.
+TEST_F(RavlanShellTest, ClosingWhileThePlugMonitorChangesTheDeviceListDoesNotHang) {
+    Start(Scenario({Adapter(kLobbyMac), Adapter(kSecondMac, false)}));
+    NextPass();
+    Plug(kSecondMac);
+    AdvanceBy(201ms);  // inside the 2 ms sleep before the next pass
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    Settle([] { return false; }, 50ms);
+    EXPECT_FALSE(Ended());  // waiting for the monitor
+    ASSERT_TRUE(clock->Advance(2ms));
+    RunUntilEnded();
+    EXPECT_TRUE(Ended());
+    for (int number = 0; number < AdapterSlotCount; ++number) {
+        EXPECT_EQ(AdapterSlots[number].state.open, 0u);
+        EXPECT_EQ(AdapterSlots[number].pollThread, nullptr);
+    }
+}
+
+}  // namespace
