@@ -16,6 +16,7 @@
 
 #include "adapter_slot.h"
 #include "afx/controls/automation.h"
+#include "afx/controls/control_messages.h"
 #include "afx/controls/message_box.h"
 #include "control_set_app.h"
 #include "control_set_form_view.h"
@@ -298,6 +299,7 @@ TEST_F(RavlanShellTest, WithoutAdaptersThePagesAreOffAndTheUtilityKeepsRunning) 
 
 TEST_F(RavlanShellTest, TheTrayProgramHearsTheLinkStateOncePerPass) {
     Boot(Scenario({Adapter(kLobbyMac)}));
+    InitCommonControls();
     const HWND skylet = CreateWindowExA(0, "STATIC", "Skylet", WS_POPUP, 0, 0, 10, 10, nullptr,
                                         nullptr, nullptr, nullptr);
     ASSERT_NE(skylet, nullptr);
@@ -348,6 +350,7 @@ TEST_F(RavlanShellTest, TheRunningUtilityAnswersTheHandshakeAndTheCloseMessage) 
 // A window of the same title that never answers: start-up gives up on it and goes on.
 TEST_F(RavlanShellTest, AForeignWindowWithTheTitleDoesNotStopTheStart) {
     Boot(Scenario({Adapter(kLobbyMac)}));
+    InitCommonControls();
     const HWND foreign = CreateWindowExA(0, "STATIC", "Halvo Ravlan", WS_POPUP, 0, 0, 10, 10,
                                          nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(foreign, nullptr);
