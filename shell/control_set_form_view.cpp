@@ -227,7 +227,9 @@ LRESULT CControlSetFormView::OnAdapterNotify(WPARAM wParam, LPARAM lParam) {
             configPage->TakeDesiredModeAndApply();
         }
     } else if (lParam == 2 && wParam == 0) {
-        CloseTheUtility();
+        if (OpenSlotCount.load() == 0) {  // not when an adapter has been opened since
+            CloseTheUtility();
+        }
     }
     return 0;
 }
@@ -288,6 +290,12 @@ void CControlSetFormView::OnDeviceListClick(NMHDR*, LRESULT* result) {
     RefreshFromCurrentSlot();
 }
 
+void CControlSetFormView::EndOfPlugPass() {
+    if (lastSlotClosed.exchange(false) && OpenSlotCount.load() == 0 && m_hWnd != nullptr) {
+        ::PostMessageA(m_hWnd, WM_ADAPTER_NOTIFY, 0, 2);
+    }
+}
+
 ULONG CControlSetFormView::PlugPasses() const {
     return plugThread != nullptr ? plugThread->Passes() : 0;
 }
@@ -328,6 +336,12 @@ void CControlSetFormView::EnablePages(bool enable) {
 }
 
 void CControlSetFormView::PostAdapterNotify(WPARAM wParam, LPARAM lParam) {
+    if (wParam == 0 && lParam == 2) {
+        // The last slot closed, but the same pass may bind the adapter that replaced it: the
+        // close waits for the end of the pass.
+        lastSlotClosed.store(true);
+        return;
+    }
     if (m_hWnd != nullptr) {
         ::PostMessageA(m_hWnd, WM_ADAPTER_NOTIFY, wParam, lParam);
     }

@@ -50,6 +50,9 @@ class CControlSetFormView : public CFormView, public SlotHost, public ZeroConfig
     ZeroConfigSupervisor* Supervisor() const { return supervisor.get(); }
     // Passes of the plug monitor so far; 0 before it runs.
     ULONG PlugPasses() const;
+    // Plug monitor, at the end of each pass: asks for the utility's close if the pass closed the
+    // last open slot and opened none after it (a swap closes and reopens within one pass).
+    void EndOfPlugPass();
 
     CPageTabCtrl& Tabs() { return tabs; }
     CListCtrl& DeviceList() { return deviceList; }
@@ -90,6 +93,7 @@ class CControlSetFormView : public CFormView, public SlotHost, public ZeroConfig
     CListCtrl deviceList;
     std::atomic<int> deviceSlotIndex[4];
     std::atomic<int> deviceItemCount{0};
+    std::atomic<bool> lastSlotClosed{false};
     CWnd* mainWindow = nullptr;
     std::unique_ptr<ZeroConfigSupervisor> supervisor;
 };

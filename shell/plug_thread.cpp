@@ -73,6 +73,7 @@ void CPlugThread::Pass() {
     if (OpenSlotCount.load() != 0) {
         view->PostAdapterNotify(0, 3);
     }
+    view->EndOfPlugPass();
 }
 
 bool CPlugThread::CloseSwappedSlots(const AdapterEntry* entries, BYTE found) {

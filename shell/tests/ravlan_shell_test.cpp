@@ -1,6 +1,7 @@
 // The utility on a simulated computer in the test process, on the manual clock: start-up and
 // the single-instance handshake, the plug monitor's passes (adapters arriving, leaving, coming
-// back and swapped), the pages switched off without an adapter, the utility closing itself, the
+// back and swapped, a fifth one without a slot), the device list choosing the current slot, the
+// pages switched off without an adapter, the utility closing itself, the
 // link state forwarded to the tray program, power resume, the missing zero-configuration
 // library, and stopping while the monitor is changing the device list.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,10 +37,21 @@ using namespace std::chrono_literals;
 constexpr const char* kLobbyMac = "00:0A:1B:00:00:01";
 constexpr const char* kSecondMac = "00:0A:1B:00:00:02";
 constexpr const char* kThirdMac = "00:0A:1B:00:00:03";
+constexpr const char* kFourthMac = "00:0A:1B:00:00:04";
+constexpr const char* kFifthMac = "00:0A:1B:00:00:05";
 constexpr const char* kDescription = "Halvo AX10 Wireless LAN Adapter";
 
-std::string Adapter(const char* mac, bool plugged = true) {
-    return std::string(R"({"model": "AX10", "mac": ")") + mac + R"(", "plugged": )" +
+// The slot's MAC address in the scenario's notation.
+std::string MacOf(const AdapterSlotState& slot) {
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", slot.macAddress[0],
+                  slot.macAddress[1], slot.macAddress[2], slot.macAddress[3], slot.macAddress[4],
+                  slot.macAddress[5]);
+    return text;
+}
+
+std::string Adapter(const char* mac, bool plugged = true, const char* model = "AX10") {
+    return std::string(R"({"model": ")") + model + R"(", "mac": ")" + mac + R"(", "plugged": )" +
            (plugged ? "true" : "false") + "}";
 }
 
@@ -157,6 +170,16 @@ class RavlanShellTest : public InProcessComputer {
         }
         Settle([&] { return view->PlugPasses() != before; });
         ASSERT_NE(view->PlugPasses(), before);
+    }
+    // Runs the clock, 1 ms at a time, until `done` holds or the utility has ended, for at most
+    // two passes; reads nothing of the view.
+    template <class Done>
+    void PassUntil(Done done) {
+        for (int step = 0; step < 500 && !done() && !Ended(); ++step) {
+            ASSERT_TRUE(clock->Advance(1ms));
+            Settle([&] { return done() || Ended(); }, 3ms);
+        }
+        Settle([&] { return done() || Ended(); });
     }
     void Plug(const char* mac) {
         ASSERT_TRUE(computer->Plug(mac).ok);
@@ -400,6 +423,103 @@ TEST_F(RavlanShellTest, ClosingWhileThePlugMonitorChangesTheDeviceListDoesNotHan
         EXPECT_EQ(AdapterSlots[number].state.open, 0u);
         EXPECT_EQ(AdapterSlots[number].pollThread, nullptr);
     }
+}
+
+// One adapter swapped for another while the monitor sleeps: the next pass sees the same count
+// and a stranger's MAC address. The old slot closes and the newcomer takes the first slot that is
+// not open; the utility does not take the moment with no slot open for the last adapter's
+// removal.
+TEST_F(RavlanShellTest, SwappingTheOnlyAdapterBetweenTwoPassesRebindsItsSlot) {
+    Start(Scenario({Adapter(kLobbyMac), Adapter(kSecondMac, false)}));
+    NextPass();
+    ASSERT_EQ(Slot(0).open, 1u);
+    const std::string oldName = Slot(0).boundInfo.name;
+
+    // Both changes while the monitor sleeps on the clock, finished before it moves.
+    ASSERT_TRUE(computer->Unplug(kLobbyMac).ok);
+    ASSERT_TRUE(computer->Plug(kSecondMac).ok);
+    ASSERT_TRUE(clock->RunUntilIdle());
+    // Waited for through the slot table, not the view: should the utility close, the view is
+    // deleted beneath the test.
+    PassUntil([&] { return Slot(0).open == 1 && MacOf(Slot(0)) == kSecondMac; });
+    ASSERT_FALSE(Ended());
+    ASSERT_EQ(OpenSlotCount.load(), 1);
+    const AdapterSlotState slot = Slot(0);
+    EXPECT_EQ(slot.open, 1u);
+    EXPECT_EQ(MacOf(slot), kSecondMac);
+    EXPECT_NE(std::string(slot.boundInfo.name), oldName);
+    EXPECT_NE(slot.handle, -1);
+    EXPECT_NE(AdapterSlots[0].pollThread, nullptr);
+    EXPECT_EQ(Slot(1).open, 0u);
+    EXPECT_EQ(CurrentSlot.load(), &AdapterSlots[0]);
+
+    // The close that the emptied slot asked for must not end the utility.
+    AdvanceBy(500ms);
+    ASSERT_FALSE(Ended());
+    ASSERT_TRUE(IsWindow(frame));
+    EXPECT_EQ(DeviceItems(), std::vector<std::string>{std::string(kDescription) + " #0"});
+    EXPECT_EQ(view->DeviceSlotIndex(0), 0);
+    EXPECT_EQ(TabsEnabled(), kAllTabs);
+    EXPECT_TRUE(view->StatusPage()->Refresh());
+}
+
+// The device list chooses the current slot; the Status page shows that adapter at its next
+// refresh. A click below the last item changes nothing.
+TEST_F(RavlanShellTest, AClickOnADeviceItemMakesItsSlotCurrent) {
+    Start(Scenario({Adapter(kLobbyMac), Adapter(kSecondMac)}));
+    NextPass();
+    ASSERT_EQ(OpenSlotCount.load(), 2);
+    ASSERT_EQ(CurrentSlot.load(), &AdapterSlots[1]);  // the last one opened
+    AdvanceBy(1500ms);
+    const std::string secondRow = StatusRow(13);  // "Local MAC Address"
+    EXPECT_EQ(secondRow, StatusValues(Slot(1)).values[13]);
+
+    const HWND list = view->DeviceList().m_hWnd;
+    ASSERT_TRUE(afx::ClickControl(list, 0));
+    ASSERT_TRUE(clock->RunUntilIdle());
+    EXPECT_EQ(CurrentSlot.load(), &AdapterSlots[0]);
+    AdvanceBy(1100ms);
+    EXPECT_EQ(StatusRow(13), StatusValues(Slot(0)).values[13]);
+    EXPECT_NE(StatusRow(13), secondRow);
+
+    afx::ClickControl(list, -1);  // outside every item
+    ASSERT_TRUE(clock->RunUntilIdle());
+    EXPECT_EQ(CurrentSlot.load(), &AdapterSlots[0]);
+
+    ASSERT_TRUE(afx::ClickControl(list, 1));
+    ASSERT_TRUE(clock->RunUntilIdle());
+    EXPECT_EQ(CurrentSlot.load(), &AdapterSlots[1]);
+}
+
+// Four slots are all there is: a fifth adapter of the maker is not enumerated, listed, bound or
+// asked anything, and the four keep their slots.
+TEST_F(RavlanShellTest, AFifthAdapterGetsNoSlotAndIsNotListed) {
+    constexpr const char* kFifthDevice = "{00000000-0000-0000-0000-0000000F0005}";
+    Start(
+        Scenario({Adapter(kLobbyMac), Adapter(kSecondMac), Adapter(kThirdMac), Adapter(kFourthMac),
+                  R"({"model": "AX20", "mac": ")" + std::string(kFifthMac) +
+                      R"(", "deviceName": ")" + kFifthDevice + R"(", "plugged": false})"}));
+    NextPass();
+    ASSERT_EQ(OpenSlotCount.load(), 4);
+    const std::vector<std::string> four = DeviceItems();
+    ASSERT_EQ(four.size(), 4u);
+    EXPECT_EQ(four[3], std::string(kDescription) + " #3");
+
+    Plug(kFifthMac);
+    const TraceSnapshot before = computer->TraceSnapshotOf();
+    const ULONGLONG after = before.entries.empty() ? 0 : before.entries.back().sequence;
+    NextPass();
+    NextPass();
+    ASSERT_EQ(OpenSlotCount.load(), 4);
+    EXPECT_EQ(DeviceItems(), four);
+    for (int number = 0; number < AdapterSlotCount; ++number) {
+        EXPECT_NE(MacOf(Slot(number)), kFifthMac) << "slot " << number;
+        EXPECT_EQ(Slot(number).open, 1u) << "slot " << number;
+    }
+    TraceFilter fifth;
+    fifth.adapter = kFifthDevice;
+    fifth.afterSequence = after;
+    EXPECT_TRUE(computer->TraceSnapshotOf(fifth).entries.empty());
 }
 
 }  // namespace
