@@ -1,0 +1,198 @@
+// Ravlan end to end: `simhost serve` (the built-in computer: one AX10 beside the open network
+// "Lobby") in a temporary directory, `ravlan --headless` started as a process, and everything
+// read and done through `simhost` as a script would. Real clock, bounded polling.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "process_helpers.h"
+
+namespace {
+
+using demotest::Ran;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kTitle = "Halvo Ravlan";
+constexpr const char* kAdapterMac = "00:0A:1B:2C:3D:4E";
+constexpr const char* kListedAdapter = "Halvo AX10 Wireless LAN Adapter #0";
+constexpr int kDeviceList = 1002;
+constexpr int kStatusList = 1135;
+
+const json* Find(const json& node, int id) {
+    if (node.value("id", 0) == id) {
+        return &node;
+    }
+    if (node.contains("children")) {
+        for (const json& child : node.at("children")) {
+            if (const json* found = Find(child, id)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool Running(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+class RavlanEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(computer.started) << "simhost serve did not start in " << computer.directory;
+        ravlan = StartRavlan("first");
+        ASSERT_GT(ravlan, 0);
+        ASSERT_TRUE(Eventually([&] { return WindowOf(ravlan); }, 30s))
+            << "Ravlan's window never appeared: " << Errors("first");
+    }
+    void TearDown() override {
+        if (ravlan > 0) {
+            ::kill(ravlan, SIGKILL);
+            ::waitpid(ravlan, nullptr, 0);
+        }
+    }
+
+    pid_t StartRavlan(const std::string& name) {
+        return demotest::Spawn({RAVLAN_BIN, "--headless"}, computer.directory + "/" + name + ".out",
+                               computer.directory + "/" + name + ".err",
+                               computer.Environment());
+    }
+    std::string Errors(const std::string& name) {
+        return demotest::ReadFile(computer.directory + "/" + name + ".err");
+    }
+    // Whether a top-level window titled "Halvo Ravlan" belongs to `pid`.
+    bool WindowOf(pid_t pid) {
+        const Ran windows = computer.Ui({"windows", "--json"});
+        if (windows.code != 0) {
+            return false;
+        }
+        for (const json& entry : json::parse(windows.out)) {
+            if (entry["title"] == kTitle && entry["process"].get<pid_t>() == pid) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Polls `done` on the real clock until it holds or `limit` passes.
+    static bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return done();
+    }
+    json Dump() {
+        const Ran dump = computer.Ui({"dump", kTitle, "--json"});
+        return dump.code == 0 ? json::parse(dump.out) : json::object();
+    }
+    // The Status page's rows as label -> value (its list: an empty column, the label, the value).
+    std::map<std::string, std::string> StatusRows() {
+        std::map<std::string, std::string> rows;
+        const json tree = Dump();
+        if (const json* list = Find(tree, kStatusList)) {
+            for (const json& row : list->at("items")) {
+                if (row.size() >= 3) {
+                    rows[row[1].get<std::string>()] = row[2].get<std::string>();
+                }
+            }
+        }
+        return rows;
+    }
+    Ran Simhost(std::vector<std::string> args) {
+        args.insert(args.begin(), {SIMHOST_BIN, "--dir", computer.directory});
+        return computer.Run(args);
+    }
+    // The utility closed itself: its process ended (code 0) and its window went with it.
+    void ExpectClosedItself(const char* after) {
+        const pid_t closed = ravlan;
+        const int code = demotest::WaitFor(closed, 20s);
+        ravlan = -1;
+        EXPECT_EQ(code, 0) << "after " << after << ": " << Errors("first");
+        EXPECT_FALSE(WindowOf(closed));
+    }
+
+    demotest::TempComputer computer;
+    pid_t ravlan = -1;
+};
+
+TEST_F(RavlanEndToEndTest, TheAdapterIsListedAndItsLinkShownOnTheStatusPage) {
+    json devices;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const json tree = Dump();
+            const json* list = Find(tree, kDeviceList);
+            devices = list != nullptr ? list->at("items") : json();
+            return devices == json::array({json::array({kListedAdapter})});
+        },
+        20s))
+        << devices.dump();
+
+    std::map<std::string, std::string> rows;
+    // Association, a poll cycle and the page's one-second timer: a few seconds at most.
+    ASSERT_TRUE(Eventually(
+        [&] {
+            rows = StatusRows();
+            return rows["State"] == "Associated with Lobby" && !rows["Device ID"].empty();
+        },
+        20s))
+        << "State \"" << rows["State"] << "\"";
+    const std::map<std::string, std::string> expected = {
+        {"SSID", "Lobby"},
+        {"Channel", "6"},
+        {"Maximum Link Speed", "54 Mbps"},
+        {"Encryption Mode", "WEP Disabled"},
+        {"Authentication Mode", "Open Mode"},
+        {"RX Antenna Selection", "Diversity"},
+        {"Tx Antenna Selection", "Diversity"},
+        {"Local MAC Address", kAdapterMac},
+    };
+    for (const auto& [label, value] : expected) {
+        EXPECT_EQ(rows[label], value) << label;
+    }
+    const std::string id = rows["Device ID"];
+    EXPECT_TRUE(id.size() == 4 && id.find_first_not_of("0123456789ABCDEF") == std::string::npos)
+        << id;
+    EXPECT_EQ(rows.size(), 17u);
+}
+
+TEST_F(RavlanEndToEndTest, ASecondStartEndsAndTheFirstStays) {
+    const pid_t second = StartRavlan("second");
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(demotest::WaitFor(second, 30s), 0) << Errors("second");
+    EXPECT_TRUE(Running(ravlan)) << Errors("first");
+    EXPECT_TRUE(WindowOf(ravlan));
+    EXPECT_FALSE(WindowOf(second));
+}
+
+// What outside the utility makes it close itself, with nobody at its window.
+struct Closer {
+    const char* name;
+    std::vector<std::string> command;
+};
+
+class RavlanClosesItselfTest : public RavlanEndToEndTest,
+                               public ::testing::WithParamInterface<Closer> {};
+
+TEST_P(RavlanClosesItselfTest, AndItsProcessEnds) {
+    // The adapter's slot is open first: the close of the last adapter is a plug-monitor pass
+    // that finds an open slot without its adapter.
+    ASSERT_TRUE(Eventually([&] { return !StatusRows()["Device ID"].empty(); }, 20s));
+    const Ran ran = Simhost(GetParam().command);
+    ASSERT_EQ(ran.code, 0) << ran.err;
+    ExpectClosedItself(GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closers, RavlanClosesItselfTest,
+    ::testing::Values(Closer{"UnplugOfTheOnlyAdapter", {"unplug", kAdapterMac}},
+                      Closer{"PowerResume", {"power", "resume"}}),
+    [](const ::testing::TestParamInfo<Closer>& info) { return std::string(info.param.name); });
+
+}  // namespace
