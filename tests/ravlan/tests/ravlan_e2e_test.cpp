@@ -58,8 +58,7 @@ class RavlanEndToEndTest : public ::testing::Test {
 
     pid_t StartRavlan(const std::string& name) {
         return demotest::Spawn({RAVLAN_BIN, "--headless"}, computer.directory + "/" + name + ".out",
-                               computer.directory + "/" + name + ".err",
-                               computer.Environment());
+                               computer.directory + "/" + name + ".err", computer.Environment());
     }
     std::string Errors(const std::string& name) {
         return demotest::ReadFile(computer.directory + "/" + name + ".err");
@@ -176,6 +175,9 @@ struct Closer {
     const char* name;
     std::vector<std::string> command;
 };
+void PrintTo(const Closer& closer, std::ostream* out) {
+    *out << closer.name;
+}
 
 class RavlanClosesItselfTest : public RavlanEndToEndTest,
                                public ::testing::WithParamInterface<Closer> {};
