@@ -54,7 +54,8 @@ void RealClock::Block(Waiter& waiter, nanoseconds deadline, DispatcherLock& lock
         return;
     }
     if (waiter.wake->WaitUntil(
-            start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline))) {
+            start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline),
+            !waiter.objects.empty())) {
         return;
     }
     lock.lock();

@@ -82,13 +82,15 @@ void WakeSignal::Wait() {
     }
 }
 
-bool WakeSignal::WaitUntil(std::chrono::steady_clock::time_point until) {
+bool WakeSignal::WaitUntil(std::chrono::steady_clock::time_point until, bool spin) {
     // The steady clock is CLOCK_MONOTONIC, the clock of an absolute FUTEX_WAIT_BITSET.
     const auto sinceEpoch = until.time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
     const timespec absolute{static_cast<time_t>(seconds.count()),
                             static_cast<long>((sinceEpoch - seconds).count())};
-    SpinForPost();
+    if (spin) {
+        SpinForPost();
+    }
     while (posted.exchange(0, std::memory_order_acquire) == 0) {
         if (Futex(posted, FUTEX_WAIT_BITSET, 0, &absolute) != 0 && errno == ETIMEDOUT) {
             return posted.exchange(0, std::memory_order_acquire) != 0;

@@ -50,8 +50,9 @@ class WakeSignal {
   public:
     void Post();
     void Wait();
-    // False when `until` (on the monotonic clock) came first.
-    bool WaitUntil(std::chrono::steady_clock::time_point until);
+    // False when `until` (on the monotonic clock) came first. `spin` false goes to sleep at once:
+    // a plain sleep waits for no object, so nobody will post it before the time is up.
+    bool WaitUntil(std::chrono::steady_clock::time_point until, bool spin = true);
 
   private:
     bool SpinForPost();
