@@ -164,7 +164,7 @@ void CControlSetFormView::CloseOpenSlots() {
             if (slot.state.open == 0) {
                 continue;
             }
-            slot.state.open = 0;
+            ClearSlotOpenFlag(slot);
             poll = slot.pollThread;
             handle = slot.state.handle;
         }

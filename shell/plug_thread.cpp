@@ -5,11 +5,26 @@
 #include "adapter_slots.h"
 #include "control_set_form_view.h"
 #include "profile_store.h"
+#include "win32/handles.h"
+#include "win32/sync.h"
 
 IMPLEMENT_DYNCREATE(CPlugThread, CWinThread)
 
-CPlugThread::CPlugThread() {
+CPlugThread::CPlugThread() : stopEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     OpenSlotCount.store(0);
+}
+
+CPlugThread::~CPlugThread() {
+    if (stopEvent != nullptr) {
+        CloseHandle(stopEvent);
+    }
+}
+
+void CPlugThread::RequestStop() {
+    stop.store(1);
+    if (stopEvent != nullptr) {
+        SetEvent(stopEvent);
+    }
 }
 
 int CPlugThread::Run() {
@@ -20,11 +35,15 @@ int CPlugThread::Run() {
         if (skipFirstWait != 0) {
             skipFirstWait = 0;
         } else {
-            for (int sleep = 0; sleep < SleepsPerPass; ++sleep) {
-                Sleep(1);
-                if (stop.load() != 0) {
-                    return 0;
-                }
+            // One wait that a stop ends at once, rather than 200 sleeps of 1 ms each followed
+            // by a look at the flag: the same pass rate, without a thousand wake-ups a second.
+            if (stopEvent != nullptr) {
+                WaitForSingleObject(stopEvent, PassWaitMilliseconds);
+            } else {
+                Sleep(PassWaitMilliseconds);
+            }
+            if (stop.load() != 0) {
+                return 0;
             }
         }
         Sleep(2);

@@ -15,13 +15,14 @@ class CControlSetFormView;
 class CPlugThread : public CWinThread {
     DECLARE_DYNCREATE(CPlugThread)
   public:
-    static constexpr int SleepsPerPass = 200;  // of 1 ms each, checking the stop flag after each
+    static constexpr DWORD PassWaitMilliseconds = 200;  // ended early by a stop
 
     // Sets OpenSlotCount to 0.
     CPlugThread();
+    ~CPlugThread() override;
     void SetView(CControlSetFormView* monitored) { view = monitored; }
     // Any thread: the loop ends at its next check.
-    void RequestStop() { stop.store(1); }
+    void RequestStop();
 
     BOOL InitInstance() override { return TRUE; }
     // -1 without a view or a main window; 0 once stopped.
@@ -40,5 +41,6 @@ class CPlugThread : public CWinThread {
     BYTE skipFirstWait = 1;
     CControlSetFormView* view = nullptr;
     std::atomic<ULONG> stop{0};
+    HANDLE stopEvent = nullptr;  // manual-reset, set with the stop flag
     std::atomic<ULONG> passes{0};
 };

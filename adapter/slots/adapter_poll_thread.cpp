@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int SleepsPerCycle = 200;
+constexpr DWORD CycleMilliseconds = 200;
 
 // The counters queried one by one after OID_GEN_XMIT_OK, in the rows of the Statistics page.
 struct CounterRow {
@@ -52,17 +52,21 @@ struct CycleInput {
     BYTE radioOff = 0;  // as read after the last sleep
 };
 
-// Sleeps the cycle's 200 ms in 1 ms steps, looking at the open flag after each so that a
-// closing slot waits at most one step for its thread. False when the slot was closed.
+// Waits the cycle's 200 ms on the slot's closing event rather than in 200 sleeps of 1 ms: a
+// closing slot still ends its thread at once (sooner than after a 1 ms step), and an idle
+// utility wakes once per cycle instead of a thousand times a second. False when the slot was
+// closed.
 bool SleepCycle(AdapterSlot& slot, CycleInput* input) {
-    for (int sleep = 0; sleep < SleepsPerCycle; ++sleep) {
-        Sleep(1);
-        SlotLock hold(slot);
-        if (slot.state.open == 0) {
-            return false;
-        }
-        input->radioOff = slot.state.radioOff;
+    if (slot.closing != nullptr) {
+        WaitForSingleObject(slot.closing, CycleMilliseconds);
+    } else {
+        Sleep(CycleMilliseconds);
     }
+    SlotLock hold(slot);
+    if (slot.state.open == 0) {
+        return false;
+    }
+    input->radioOff = slot.state.radioOff;
     return true;
 }
 

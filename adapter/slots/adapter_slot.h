@@ -90,6 +90,9 @@ struct AdapterSlot {
     CRITICAL_SECTION lock{};
     CWinThread* pollThread = nullptr;  // not deleted automatically; null when none
     int number = 0;                    // 0 to 3, the slot's place in the table
+    // Manual-reset event, set whenever the open flag is cleared: the poll thread waits its cycle
+    // on it, so a closing slot's thread ends at once and an idle one wakes once per cycle.
+    HANDLE closing = nullptr;
 
     // The whole state, taken under the lock.
     AdapterSlotState Copy();
@@ -123,3 +126,5 @@ extern std::atomic<ULONG> ReloadDefaultProfileFlag;
 void InitializeAdapterSlots();
 // Deletes the four locks (the end of the tabbed view's destruction).
 void DeleteAdapterSlotLocks();
+// With the slot's lock held: clears the open flag and wakes the slot's poll thread to end.
+void ClearSlotOpenFlag(AdapterSlot& slot);

@@ -3,6 +3,8 @@
 // operations (which link the profile store themselves).
 #include "adapter_slot.h"
 
+#include "win32/handles.h"
+
 AdapterSlot AdapterSlots[AdapterSlotCount];
 std::atomic<AdapterSlot*> CurrentSlot{&AdapterSlots[0]};
 std::atomic<BYTE> OpenSlotCount{0};
@@ -24,6 +26,7 @@ void InitializeAdapterSlots() {
         InitializeCriticalSection(&slot.lock);
         slot.pollThread = nullptr;
         slot.number = number;
+        slot.closing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
     OpenSlotCount = 0;
     CurrentSlot = &AdapterSlots[0];
@@ -32,5 +35,16 @@ void InitializeAdapterSlots() {
 void DeleteAdapterSlotLocks() {
     for (AdapterSlot& slot : AdapterSlots) {
         DeleteCriticalSection(&slot.lock);
+        if (slot.closing != nullptr) {
+            CloseHandle(slot.closing);
+            slot.closing = nullptr;
+        }
+    }
+}
+
+void ClearSlotOpenFlag(AdapterSlot& slot) {
+    slot.state.open = 0;
+    if (slot.closing != nullptr) {
+        SetEvent(slot.closing);
     }
 }

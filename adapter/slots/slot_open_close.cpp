@@ -97,6 +97,9 @@ BOOL OpenSlot(SlotHost& host, AdapterSlot& slot, const AdapterInfoRecord& info) 
         slot.state.handle = adapter;
         slot.state.open = 1;
         slot.state.pollCycles = 0;
+        if (slot.closing != nullptr) {
+            ResetEvent(slot.closing);
+        }
         openCount = ++OpenSlotCount;
         slot.pollThread = StartPollThread(slot);
         if (slot.pollThread != nullptr) {
@@ -196,7 +199,7 @@ void CloseSlot(SlotHost& host, AdapterSlot& slot) {
         wasOpen = slot.state.open != 0;
         adapter = slot.state.handle;
         thread = slot.pollThread;
-        slot.state.open = 0;
+        ClearSlotOpenFlag(slot);
     }
     if (!wasOpen && thread == nullptr && adapter == W32N_INVALID_HANDLE) {
         return;  // closed already: nothing to count down or announce

@@ -289,7 +289,8 @@ TEST_F(RavlanShellTest, RemovingTheLastAdapterClosesTheUtility) {
     NextPass();
     ASSERT_EQ(Slot(0).open, 1u);
     Unplug(kLobbyMac);
-    NextPass();
+    // The pass that finds the adapter gone closes the utility, view and all: wait on the slot.
+    PassUntil([this] { return Slot(0).open == 0; });
     RunUntilEnded();
     EXPECT_TRUE(Ended());
     EXPECT_FALSE(IsWindow(frame));
