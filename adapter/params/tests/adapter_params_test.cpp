@@ -152,15 +152,10 @@ TEST_F(AdapterParamsTest, TheRestartTakesTheFirstOfTwoLikeAdaptersAwayForASecond
         &restart, 0, nullptr);
     ASSERT_NE(thread, nullptr);
 
-    // The device manager's answers arrive on the transport's own thread, so the restarting
-    // thread looks idle while it waits for one: the clock must not move before it sleeps. An
-    // idle computer waits without deadlines, so its sleep is the one pending time-out.
-    ASSERT_EQ(clock->PendingTimeouts(), 0u) << "the computer is not idle";
-    const auto realStart = std::chrono::steady_clock::now();
-    while (clock->PendingTimeouts() == 0 &&
-           std::chrono::steady_clock::now() - realStart < std::chrono::seconds(20)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The restarting thread and the in-process transport's delivery both take part in the
+    // clock, so once everyone is idle the restart sits in its one-second wait: the one pending
+    // time-out (an idle computer waits without deadlines).
+    ASSERT_TRUE(clock->RunUntilIdle());
     ASSERT_EQ(clock->PendingTimeouts(), 1u);
     EXPECT_FALSE(computer->FindAdapter(kFirst)->Plugged());
     EXPECT_TRUE(computer->FindAdapter(kSecond)->Plugged()) << "the second of the two was taken";
