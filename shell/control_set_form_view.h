@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "adapter/zeroconfig/zero_config.h"
+#include "adapter/zeroconfig/zero_config_coexistence.h"
 #include "afxcmn.h"
 #include "afxwin.h"
 #include "page_tab_ctrl.h"

@@ -5,7 +5,7 @@
 // from suspend.
 #pragma once
 
-#include "adapter/zeroconfig/zero_config.h"
+#include "adapter/zeroconfig/zero_config_coexistence.h"
 #include "afxext.h"
 #include "afxwin.h"
 

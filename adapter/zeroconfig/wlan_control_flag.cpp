@@ -3,7 +3,7 @@
 
 #include "registry/registry.h"
 #include "wlan_service_control.h"
-#include "zero_config.h"
+#include "zero_config_coexistence.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "win32/errors.h"
 #include "wlan_service_control.h"
 #include "wzc/wzcsapi.h"
-#include "zero_config.h"
+#include "zero_config_coexistence.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "svcctl/scm_defs.h"
 #include "win32/errors.h"
 #include "wlan_service_control.h"
-#include "zero_config.h"
+#include "zero_config_coexistence.h"
 
 namespace {
 

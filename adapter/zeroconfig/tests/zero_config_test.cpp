@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "adapter/zeroconfig/wlan_service_control.h"
-#include "adapter/zeroconfig/zero_config.h"
+#include "adapter/zeroconfig/zero_config_coexistence.h"
 #include "adapter_slots.h"
 #include "in_process_computer.h"
 #include "registry/registry.h"
