@@ -16,6 +16,7 @@
 #include "adapter_slots.h"
 #include "ferrox.h"
 #include "in_process_computer.h"
+#include "win32/tests/thread_helpers.h"
 #include "win32/thread.h"
 
 using namespace std::chrono_literals;
@@ -70,21 +71,10 @@ class SlotTest : public InProcessComputer {
         InProcessComputer::TearDown();
     }
 
-    // CloseSlot waits for the poll thread, which notices the closing only after its next 1 ms
-    // sleep: the call runs on a thread of the clock while this thread moves the clock.
+    // CloseSlot waits for the poll thread: the call runs on a thread of the clock while this
+    // thread moves the clock.
     void WhileClockMoves(std::function<void()> work) {
-        HANDLE thread = CreateThread(
-            nullptr, 0,
-            [](LPVOID parameter) -> DWORD {
-                (*static_cast<std::function<void()>*>(parameter))();
-                return 0;
-            },
-            &work, 0, nullptr);
-        ASSERT_NE(thread, nullptr);
-        while (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) {
-            clock->Advance(1ms);
-        }
-        CloseHandle(thread);
+        win32::testing::RunWhileClockMoves(clock.clock(), std::move(work), 1ms);
     }
 
     // Runs whole poll cycles of every open slot (opened at one moment, so their cycles fall

@@ -19,6 +19,7 @@
 #include "svcctl/scm_defs.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
+#include "win32/tests/thread_helpers.h"
 #include "win32/thread.h"
 #include "wzc/wzc_defs.h"
 
@@ -157,18 +158,7 @@ class ZeroConfigTest : public InProcessComputer {
     // Runs `work` on a thread of the clock's, as the plug monitor runs it, moving the manual
     // clock until it has ended (a restart waits one second).
     void OnMonitor(std::function<void()> work) {
-        HANDLE thread = CreateThread(
-            nullptr, 0,
-            [](LPVOID parameter) -> DWORD {
-                (*static_cast<std::function<void()>*>(parameter))();
-                return 0;
-            },
-            &work, 0, nullptr);
-        ASSERT_NE(thread, nullptr);
-        while (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0) {
-            ASSERT_TRUE(clock->Advance(milliseconds(10)));
-        }
-        CloseHandle(thread);
+        win32::testing::RunWhileClockMoves(clock.clock(), std::move(work), milliseconds(10));
     }
 
     void Supervise() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "win32/clock.h"
+#include "win32/handles.h"
+#include "win32/sync.h"
 #include "win32/thread.h"
 
 namespace win32::testing {
@@ -39,6 +41,21 @@ HANDLE StartThread(F body, DWORD flags = 0, DWORD* threadId = nullptr) {
 // Waits for the thread to end and closes its handle.
 inline void Join(HANDLE thread) {
     WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
+// Runs `work` on a thread of the manual clock while this thread moves the clock `step` at a time
+// until the work has ended: for work that waits on the clock itself (a thread it stops, a
+// restart's second).
+template <class F>
+void RunWhileClockMoves(ManualClock& clock, F work, std::chrono::nanoseconds step) {
+    HANDLE thread = StartThread(std::move(work));
+    if (thread == nullptr) {
+        return;
+    }
+    while (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) {
+        clock.Advance(step);
+    }
     CloseHandle(thread);
 }
 
