@@ -8,9 +8,11 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 # GCC 12 at -O3 reports std::string copies inside libstdc++ as overlapping memcpy (its bug
-# 105329); the warning says nothing about our code there, so the optimised build drops it.
+# 105329), and vector inserts after a resize as writes out of bounds: warnings about the library's
+# inlined code, not ours. The optimised build drops the first and keeps the others as warnings;
+# the sanitizer build (-O1), which CI runs, never raises them.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  add_compile_options(-Wno-restrict)
+  add_compile_options(-Wno-restrict -Wno-error=stringop-overflow -Wno-error=array-bounds)
 endif()
 if(WERROR)
   add_compile_options(-Werror)
