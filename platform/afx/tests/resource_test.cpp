@@ -2,9 +2,13 @@
 // the version block.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "afxwin.h"
 #include "win32/resource_version.h"
@@ -14,7 +18,11 @@ namespace {
 class ResourceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        directory = ::testing::TempDir();
+        // A directory of this test's own: ctest runs each test in its own process, at the same
+        // time, and a shared file would be rewritten under another test's reading.
+        std::string pattern = ::testing::TempDir() + "resource_test_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
         // A 24 x 16 PNG header is all the picture model reads.
         const unsigned char png[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
                                        'I',  'H', 'D', 'R', 0,    0,    0,    24,   0, 0, 0, 16};
@@ -38,7 +46,11 @@ class ResourceTest : public ::testing::Test {
         bundle->version = version;
         module = win32::RegisterResourceBundle(bundle);
     }
-    void TearDown() override { win32::UnregisterResourceBundle(module); }
+    void TearDown() override {
+        win32::UnregisterResourceBundle(module);
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    }
 
     std::string directory;
     HINSTANCE module = nullptr;
