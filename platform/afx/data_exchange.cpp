@@ -21,6 +21,16 @@ HWND CDataExchange::PrepareEditCtrl(int id) {
     return PrepareCtrl(id);
 }
 
+namespace {
+
+// The control an exchange step works on: none once an earlier step failed (the rest of the
+// exchange does nothing) or when the dialog has no such control.
+HWND ControlToExchange(CDataExchange* exchange, int id) {
+    return exchange->Failed() ? nullptr : exchange->PrepareCtrl(id);
+}
+
+}  // namespace
+
 void CDataExchange::Fail() {
     failed = true;
     if (lastUndo) {
@@ -71,10 +81,7 @@ bool ParseNumber(const std::string& text, bool isSigned, long long* value) {
 template <class T>
 void ExchangeNumber(CDataExchange* exchange, int id, T& value, bool isSigned, long long low,
                     long long high) {
-    if (exchange->Failed()) {
-        return;
-    }
-    const HWND control = exchange->PrepareEditCtrl(id);
+    const HWND control = ControlToExchange(exchange, id);
     if (control == nullptr) {
         return;
     }
@@ -101,10 +108,7 @@ void RangeFailed(CDataExchange* exchange, const CString& message) {
 }  // namespace
 
 void DDX_Text(CDataExchange* exchange, int id, CString& value) {
-    if (exchange->Failed()) {
-        return;
-    }
-    const HWND control = exchange->PrepareEditCtrl(id);
+    const HWND control = ControlToExchange(exchange, id);
     if (control == nullptr) {
         return;
     }
@@ -134,10 +138,7 @@ void DDX_Text(CDataExchange* exchange, int id, short& value) {
 }
 
 void DDX_Check(CDataExchange* exchange, int id, int& value) {
-    if (exchange->Failed()) {
-        return;
-    }
-    const HWND control = exchange->PrepareCtrl(id);
+    const HWND control = ControlToExchange(exchange, id);
     if (control == nullptr) {
         return;
     }
@@ -149,10 +150,7 @@ void DDX_Check(CDataExchange* exchange, int id, int& value) {
 }
 
 void DDX_Radio(CDataExchange* exchange, int id, int& value) {
-    if (exchange->Failed()) {
-        return;
-    }
-    HWND control = exchange->PrepareCtrl(id);
+    HWND control = ControlToExchange(exchange, id);
     if (control == nullptr) {
         return;
     }
@@ -177,10 +175,7 @@ void DDX_Radio(CDataExchange* exchange, int id, int& value) {
 }
 
 void DDX_CBIndex(CDataExchange* exchange, int id, int& index) {
-    if (exchange->Failed()) {
-        return;
-    }
-    const HWND control = exchange->PrepareCtrl(id);
+    const HWND control = ControlToExchange(exchange, id);
     if (control == nullptr) {
         return;
     }
@@ -192,10 +187,7 @@ void DDX_CBIndex(CDataExchange* exchange, int id, int& index) {
 }
 
 void DDX_CBString(CDataExchange* exchange, int id, CString& value) {
-    if (exchange->Failed()) {
-        return;
-    }
-    const HWND control = exchange->PrepareCtrl(id);
+    const HWND control = ControlToExchange(exchange, id);
     if (control == nullptr) {
         return;
     }
@@ -208,10 +200,7 @@ void DDX_CBString(CDataExchange* exchange, int id, CString& value) {
 }
 
 void DDX_LBIndex(CDataExchange* exchange, int id, int& index) {
-    if (exchange->Failed()) {
-        return;
-    }
-    const HWND control = exchange->PrepareCtrl(id);
+    const HWND control = ControlToExchange(exchange, id);
     if (control == nullptr) {
         return;
     }
