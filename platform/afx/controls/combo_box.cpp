@@ -311,11 +311,7 @@ LRESULT ComboBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return TRUE;
         }
         case AFXM_INPUT_FOCUS:
-            if (!TakesInput(window)) {
-                return FALSE;
-            }
-            SetFocus(window);
-            return GetFocus() == window ? TRUE : FALSE;
+            return FocusByInput(window);
         default:
             if (auto result = ListMessage(window, message, wParam, lParam, kComboMessages, true,
                                           (StyleOf(window) & CBS_SORT) != 0)) {
@@ -347,11 +343,7 @@ LRESULT ListBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         case AFXM_INPUT_CLICK:
             return Choose(window, wParam, false);
         case AFXM_INPUT_FOCUS:
-            if (!TakesInput(window)) {
-                return FALSE;
-            }
-            SetFocus(window);
-            return GetFocus() == window ? TRUE : FALSE;
+            return FocusByInput(window);
         default:
             if (auto result = ListMessage(window, message, wParam, lParam, kListMessages, false,
                                           (StyleOf(window) & LBS_SORT) != 0)) {

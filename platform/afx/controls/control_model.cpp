@@ -94,6 +94,14 @@ bool TakesInput(HWND window) {
     return IsWindowEnabled(window) && IsWindowVisible(window);
 }
 
+LRESULT FocusByInput(HWND window) {
+    if (!TakesInput(window)) {
+        return FALSE;
+    }
+    SetFocus(window);
+    return GetFocus() == window ? TRUE : FALSE;
+}
+
 int CharacterCount(const std::string& text) {
     int count = 0;
     for (const char c : text) {

@@ -112,6 +112,9 @@ void RunCreationHook(HWND window);
 // ancestor) and shown.
 DWORD StyleOf(HWND window);
 bool TakesInput(HWND window);
+// A person's move of the focus to the control (AFXM_INPUT_FOCUS): TRUE when it took the focus,
+// FALSE when it does not take input.
+LRESULT FocusByInput(HWND window);
 
 // UTF-8 helpers: characters counted, a text cut to `count` characters, the last one dropped.
 int CharacterCount(const std::string& text);

@@ -226,11 +226,7 @@ LRESULT EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case AFXM_INPUT_FOCUS:
-            if (!TakesInput(window)) {
-                return FALSE;
-            }
-            SetFocus(window);
-            return GetFocus() == window ? TRUE : FALSE;
+            return FocusByInput(window);
         default:
             break;
     }

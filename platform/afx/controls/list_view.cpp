@@ -599,11 +599,7 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                        ? FALSE
                        : Click(window, static_cast<int>(wParam), false);
         case AFXM_INPUT_FOCUS:
-            if (!TakesInput(window)) {
-                return FALSE;
-            }
-            SetFocus(window);
-            return GetFocus() == window ? TRUE : FALSE;
+            return FocusByInput(window);
         default:
             break;
     }

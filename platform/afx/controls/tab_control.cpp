@@ -269,11 +269,7 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case AFXM_INPUT_SELECT:
             return Choose(window, wParam);
         case AFXM_INPUT_FOCUS:
-            if (!TakesInput(window)) {
-                return FALSE;
-            }
-            SetFocus(window);
-            return GetFocus() == window ? TRUE : FALSE;
+            return FocusByInput(window);
         default:
             break;
     }
