@@ -3,6 +3,7 @@
 #include <cstring>
 #include <variant>
 
+#include "simhost/transport/request_channel.h"
 #include "win32/file_status.h"
 #include "win32/wait.h"
 
@@ -93,8 +94,8 @@ std::uint32_t Connection::NextSequence() {
 }
 
 std::shared_ptr<Connection::Call> Connection::BeginFrame(std::uint32_t sequence,
-                                                         const Frame& frame) {
-    auto call = std::make_shared<Call>();
+                                                         const Frame& frame,
+                                                         std::shared_ptr<Call> call) {
     {
         std::lock_guard lock(mutex);
         if (broken.load()) {
@@ -130,6 +131,30 @@ NTSTATUS Connection::Open(std::u16string_view name, std::uint32_t* file) {
 }
 
 template <class Request>
+std::optional<IoAnswer> Connection::AskInSlot(Request& request) {
+    iowindow::IoBuffer slot = window->Allocate(kAnswerSlotSize);
+    if (!slot) {
+        return Ask(request);
+    }
+    request.answer = slot.UserAddress();
+    auto call = std::make_shared<Call>();
+    call->slot = slot.Data();
+    const std::uint32_t sequence = NextSequence();
+    if (!BeginFrame(sequence, Encode(sequence, request), call)) {
+        return std::nullopt;
+    }
+    const SlotState state = WaitForSlot(slot.Data());
+    std::lock_guard lock(mutex);
+    calls.erase(sequence);
+    if (state != kSlotReady) {
+        abandonedSlots.push_back(std::move(slot));
+        return std::nullopt;
+    }
+    const SlotAnswer answer = ReadSlot(slot.Data());
+    return IoAnswer{answer.returned, answer.completed, answer.status, answer.information};
+}
+
+template <class Request>
 NTSTATUS Connection::StartIo(Request request, std::shared_ptr<Staging> staging,
                              win32::DeviceCompletion completion) {
     std::uint32_t io;
@@ -149,7 +174,8 @@ NTSTATUS Connection::StartIo(Request request, std::shared_ptr<Staging> staging,
         completion(STATUS_PIPE_BROKEN, 0);
         return STATUS_PIPE_BROKEN;
     }
-    std::optional<IoAnswer> answer = Ask(request);
+    std::optional<IoAnswer> answer =
+        window != nullptr && !win32::CurrentManualClock() ? AskInSlot(request) : Ask(request);
     if (!answer) {
         Complete(io, STATUS_PIPE_BROKEN, 0);
         return STATUS_PIPE_BROKEN;
@@ -185,7 +211,7 @@ void Connection::Complete(std::uint32_t io, NTSTATUS status, ULONG information) 
 NTSTATUS Connection::DeviceControl(std::uint32_t file, ULONG code, const void* in, ULONG inLength,
                                    void* out, ULONG outLength, win32::DeviceCompletion completion) {
     auto staging = std::make_shared<Staging>();
-    transport::DeviceControl request{file, 0, code, 0, inLength, 0, outLength};
+    transport::DeviceControl request{file, 0, code, 0, inLength, 0, outLength, 0};
     bool placed;
     if (in == out && inLength > 0 && outLength > 0 &&
         AddressInWindow(*window, in, std::max(inLength, outLength)) == 0) {
@@ -215,7 +241,7 @@ NTSTATUS Connection::DeviceControl(std::uint32_t file, ULONG code, const void* i
 NTSTATUS Connection::Read(std::uint32_t file, void* buffer, ULONG length,
                           win32::DeviceCompletion completion) {
     auto staging = std::make_shared<Staging>();
-    transport::Read request{file, 0, 0, length};
+    transport::Read request{file, 0, 0, length, 0};
     if (!Place(*window, buffer, length, false, staging->out, request.address)) {
         completion(STATUS_INSUFFICIENT_RESOURCES, 0);
         return STATUS_INSUFFICIENT_RESOURCES;
@@ -231,7 +257,7 @@ NTSTATUS Connection::Read(std::uint32_t file, void* buffer, ULONG length,
 NTSTATUS Connection::Write(std::uint32_t file, const void* buffer, ULONG length,
                            win32::DeviceCompletion completion) {
     auto staging = std::make_shared<Staging>();
-    transport::Write request{file, 0, 0, length};
+    transport::Write request{file, 0, 0, length, 0};
     if (!Place(*window, buffer, length, true, staging->in, request.address)) {
         completion(STATUS_INSUFFICIENT_RESOURCES, 0);
         return STATUS_INSUFFICIENT_RESOURCES;
@@ -309,7 +335,11 @@ void Connection::OnClosed(const std::string& reason) {
         }
     }
     for (auto& [sequence, call] : waiting) {
-        call->answered.Set();
+        if (call->slot != nullptr) {
+            BreakSlot(call->slot);
+        } else {
+            call->answered.Set();
+        }
     }
     for (std::uint32_t io : ios) {
         Complete(io, STATUS_PIPE_BROKEN, 0);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "iowindow/io_window.h"
 #include "simclient/link.h"
@@ -53,6 +54,7 @@ class Connection final : public win32::DeviceChannel,
     struct Call {
         win32::EventObject answered{true, false};
         std::optional<transport::Message> answer;
+        BYTE* slot = nullptr;  // an answer slot in the window, when the answer comes there
     };
     // Sends a request and waits for its answer (in a platform wait); nothing when the link
     // broke or simhost answered with another message.
@@ -93,7 +95,13 @@ class Connection final : public win32::DeviceChannel,
 
     Connection(std::unique_ptr<Link> link, std::shared_ptr<iowindow::IoWindow> window);
 
-    std::shared_ptr<Call> BeginFrame(std::uint32_t sequence, const transport::Frame& frame);
+    std::shared_ptr<Call> BeginFrame(std::uint32_t sequence, const transport::Frame& frame,
+                                     std::shared_ptr<Call> call = std::make_shared<Call>());
+    // Asks a device request whose answer comes into a slot in the window, read by the calling
+    // thread itself: no other thread of ours has to wake for it. Only on the real clock (a
+    // manual clock must see its callers idle in a platform wait).
+    template <class Request>
+    std::optional<transport::IoAnswer> AskInSlot(Request& request);
     std::uint32_t NextSequence();
 
     // An I/O request: `build` fills in the buffers' user addresses and the io number.
@@ -117,6 +125,9 @@ class Connection final : public win32::DeviceChannel,
     };
     std::unordered_map<std::uint32_t, Running> running;           // by io number
     std::function<void(const transport::Message&)> eventHandler;  // guarded by `mutex`
+    // Slots of calls the broken link ended: simhost may still write into them, so they are
+    // never handed out again.
+    std::vector<iowindow::IoBuffer> abandonedSlots;  // guarded by `mutex`
 };
 
 template <class Request>
@@ -141,16 +152,6 @@ std::optional<typename transport::AnswerOf<Request>::Type> Connection::Ask(const
     std::shared_ptr<Call> call = Begin(request);
     if (!call) {
         return std::nullopt;
-    }
-    // A device request's caller, alone and on the real clock, reads its answer itself (no
-    // hand-off from the link's reader). Only device requests: the desktop's callers may have to
-    // answer sent messages while they wait, and a manual clock must see its callers idle in a
-    // platform wait.
-    constexpr bool kDeviceRequest = std::is_same_v<Request, transport::DeviceControl> ||
-                                    std::is_same_v<Request, transport::Read> ||
-                                    std::is_same_v<Request, transport::Write>;
-    if (kDeviceRequest && !win32::CurrentManualClock()) {
-        link->ReadUntil([&call] { return call->answered.IsSet(); });
     }
     win32::Waitable* objects[] = {&call->answered};
     win32::WaitForObjects(objects, win32::WaitType::Any, win32::kNoTimeout);

@@ -30,15 +30,6 @@ class Link {
     virtual bool Send(const transport::Frame& frame) = 0;
     // Ends the link and waits until the receiver is no longer called.
     virtual void Close() = 0;
-    // Lets the calling thread read frames itself until `done` holds, handing each to the
-    // receiver, so a caller waiting alone for its answer needs no other thread to wake it.
-    // Frames without a sequence (events, completions) are left to the link's own reader. False,
-    // having read nothing, when the link cannot do this now (another thread reads, or the link
-    // has no such way); the caller then waits for its answer as usual.
-    virtual bool ReadUntil(const std::function<bool()>& done) {
-        (void)done;
-        return false;
-    }
 };
 
 }  // namespace simclient

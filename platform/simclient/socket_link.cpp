@@ -12,6 +12,7 @@
 #include <thread>
 #include <variant>
 
+#include "simhost/transport/request_channel.h"
 #include "simhost/transport/unix_socket.h"
 #include "win32/le.h"
 #include "win32/ntstatus.h"
@@ -22,17 +23,17 @@ using namespace transport;
 
 namespace {
 
-// Read by its own thread, or by a caller that waits alone for its answer (ReadUntil): that
-// caller takes the reading over while it waits, so its answer wakes it directly instead of
-// waking the reader first, which would then wake the caller. At the first unasked frame it reads
-// (a completion, a desktop delivery) the caller stops and hands that frame and every one after
-// it to the reader thread: they never run inside someone's request, and nothing overtakes them.
+// Frames to simhost go through the request channel in the process's window when there is one
+// (every frame after Hello; the socket then only brings answers and events back), else through
+// the socket. What simhost sends is read by the link's own thread.
 class SocketLink final : public Link {
   public:
-    SocketLink(UniqueFd socket, FrameReader reader)
+    SocketLink(UniqueFd socket, FrameReader reader, iowindow::IoBuffer channelBuffer)
         : socket(std::move(socket)),
           wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-          reader(std::move(reader)) {}
+          reader(std::move(reader)),
+          channelBuffer(std::move(channelBuffer)),
+          channel(this->channelBuffer ? this->channelBuffer.Data() : nullptr) {}
     ~SocketLink() override { Close(); }
 
     void Start(LinkReceiver& target) override {
@@ -42,68 +43,24 @@ class SocketLink final : public Link {
 
     bool Send(const Frame& frame) override {
         std::lock_guard lock(sendMutex);
-        return !closed.load() && SendAll(socket.Get(), frame);
+        if (closed.load()) {
+            return false;
+        }
+        return channel ? channel.Write(frame, closed) : SendAll(socket.Get(), frame);
     }
 
     void Close() override {
         closed.store(true);
         ::shutdown(socket.Get(), SHUT_RDWR);
+        if (channel) {
+            channel.WakeWriter();
+        }
         Kick();
         // The reader itself may close the link (simhost sent garbage); it cannot wait for
         // itself, and it returns to its loop, which ends.
         if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) {
             thread.join();
         }
-    }
-
-    bool ReadUntil(const std::function<bool()>& done) override {
-        // The reader thread delivers with the read lock held; a request made from a delivery
-        // waits as usual.
-        if (std::this_thread::get_id() == thread.get_id()) {
-            return false;
-        }
-        std::unique_lock lock(readMutex, std::try_to_lock);
-        if (!lock.owns_lock() || closed.load() || broken) {
-            return false;
-        }
-        Frame frame;
-        BYTE buffer[kMaxFrameSize];
-        bool kick = false;
-        for (;;) {
-            FrameReader::Result next;
-            while ((next = reader.Next(frame, &brokenReason)) == FrameReader::Result::Frame) {
-                // From the first unasked frame on, everything goes to the reader thread in
-                // order: an answer must not overtake a delivery simhost sent before it.
-                if (kick || le::Load<std::uint32_t>(frame.data() + 8) == 0) {
-                    handedOver.push_back(frame);
-                    kick = true;
-                } else {
-                    receiver->OnFrame(frame);
-                }
-            }
-            if (kick || next == FrameReader::Result::Broken || done() || closed.load()) {
-                broken = next == FrameReader::Result::Broken;
-                kick = kick || broken;
-                break;
-            }
-            pollfd one{socket.Get(), POLLIN, 0};
-            if (::poll(&one, 1, -1) < 0 && errno != EINTR) {
-                break;
-            }
-            const ssize_t n = ::recv(socket.Get(), buffer, sizeof(buffer), MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                kick = true;  // the reader thread sees the end and reports it
-                break;
-            }
-            if (n > 0) {
-                reader.Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
-            }
-        }
-        lock.unlock();
-        if (kick) {
-            Kick();
-        }
-        return true;
     }
 
   private:
@@ -122,21 +79,7 @@ class SocketLink final : public Link {
                 reason = std::string("connection to simhost failed: ") + std::strerror(errno);
                 break;
             }
-            if (fds[1].revents != 0) {
-                std::uint64_t count;
-                [[maybe_unused]] ssize_t n = ::read(wake.Get(), &count, sizeof(count));
-            }
             if (closed.load()) {
-                break;
-            }
-            // A caller reading for its answer has the socket; wait for it to finish.
-            std::lock_guard lock(readMutex);
-            for (const Frame& queued : handedOver) {
-                receiver->OnFrame(queued);
-            }
-            handedOver.clear();
-            if (broken) {
-                reason = brokenReason;
                 break;
             }
             const ssize_t n = ::recv(socket.Get(), buffer, sizeof(buffer), MSG_DONTWAIT);
@@ -154,7 +97,6 @@ class SocketLink final : public Link {
                 receiver->OnFrame(frame);
             }
             if (next == FrameReader::Result::Broken) {
-                broken = true;
                 break;
             }
         }
@@ -164,17 +106,14 @@ class SocketLink final : public Link {
     }
 
     UniqueFd socket;
-    UniqueFd wake;  // makes the reader look again: queued frames, an end, a close
+    UniqueFd wake;  // makes the reader look again: a close
     LinkReceiver* receiver = nullptr;
     std::thread thread;
-    std::mutex sendMutex;
+    std::mutex sendMutex;  // one sender at a time, on the socket or in the channel
     std::atomic<bool> closed{false};
-
-    std::mutex readMutex;  // whoever reads the socket holds it; guards what follows
-    FrameReader reader;
-    std::vector<Frame> handedOver;  // read by a caller, for the reader thread to deliver
-    bool broken = false;
-    std::string brokenReason;
+    FrameReader reader;  // the reader thread's
+    iowindow::IoBuffer channelBuffer;
+    ChannelWriter channel;
 };
 
 }  // namespace
@@ -189,12 +128,19 @@ SocketLinkResult ConnectSocketLink(const std::string& socketPath, iowindow::IoWi
         result.error = "cannot connect to " + socketPath + ": " + std::strerror(error);
         return result;
     }
-    Hello hello{kProtocolVersion, static_cast<std::uint32_t>(::getpid()), 0, 0};
+    Hello hello{kProtocolVersion, static_cast<std::uint32_t>(::getpid()), 0, 0, 0, 0};
     int windowFd = -1;
+    iowindow::IoBuffer channel;
     if (window != nullptr) {
         hello.windowSize = window->Size();
         hello.windowBase = window->UserBase();
         windowFd = window->Fd();
+        // Without room for the channel the connection still works, over the socket alone.
+        channel = window->Allocate(kChannelSize);
+        if (channel) {
+            hello.channelAddress = channel.UserAddress();
+            hello.channelSize = kChannelSize;
+        }
     }
     if (!SendAll(socket.Get(), Encode(1, hello), windowFd)) {
         result.error = "simhost closed the connection at Hello";
@@ -231,7 +177,8 @@ SocketLinkResult ConnectSocketLink(const std::string& socketPath, iowindow::IoWi
         result.error = "simhost refused the connection: " + answer->message;
         return result;
     }
-    result.link = std::make_unique<SocketLink>(std::move(socket), std::move(reader));
+    result.link =
+        std::make_unique<SocketLink>(std::move(socket), std::move(reader), std::move(channel));
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include "simhost/daemon/socket_sink.h"
 #include "simhost/daemon/window_memory.h"
 #include "simhost/transport/codec.h"
+#include "simhost/transport/request_channel.h"
 #include "win32/ntstatus.h"
 
 namespace simhost {
@@ -25,6 +26,7 @@ struct Accepted {
     pid_t pid = 0;
     std::uint32_t helloSequence = 0;
     std::shared_ptr<UserMemory> memory;  // null for a process without a window
+    BYTE* channel = nullptr;             // the request channel in it, as simhost maps it; or none
 };
 
 // Reads the first frame (and the descriptors that came with it) within `timeout`.
@@ -93,8 +95,8 @@ std::optional<Accepted> Handshake(int socket, std::chrono::milliseconds timeout,
     accepted.pid = peer->pid;
     accepted.helloSequence = decoded.decoded->sequence;
     if (hello->windowSize == 0) {
-        if (!fds.empty()) {
-            return refuse("a descriptor without a window");
+        if (!fds.empty() || hello->channelSize != 0) {
+            return refuse("a descriptor or a request channel without a window");
         }
         return accepted;
     }
@@ -108,6 +110,15 @@ std::optional<Accepted> Handshake(int socket, std::chrono::milliseconds timeout,
         return refuse("the I/O window is not a sealed memfd of the size it claims");
     }
     accepted.memory = std::make_shared<WindowMemory>(std::move(*view));
+    if (hello->channelSize != 0) {
+        accepted.channel = hello->channelSize == kChannelSize && hello->channelAddress % 4 == 0
+                               ? accepted.memory->Translate(hello->channelAddress, kChannelSize)
+                               : nullptr;
+        if (accepted.channel == nullptr) {
+            return refuse("the request channel must be " + std::to_string(kChannelSize) +
+                          " aligned bytes inside the window");
+        }
+    }
     return accepted;
 }
 
@@ -228,51 +239,10 @@ void Server::Serve(Connection& connection) {
         session.SetDesktop(options.desktop);
         session.SetSystem(options.system);
         reason = "closed its connection";
-        Frame frame;
-        bool open = true;
-        while (open && !stopping.load()) {
-            FrameReader::Result next = FrameReader::Result::NeedMore;
-            while (open && (next = reader.Next(frame, &reason)) == FrameReader::Result::Frame) {
-                if (!session.Handle(frame, reason)) {
-                    reason = "broke the protocol: " + reason;
-                    open = false;
-                }
-            }
-            if (!open || next == FrameReader::Result::Broken) {
-                if (open) {
-                    reason = "broke the protocol: " + reason;
-                }
-                break;
-            }
-            pollfd fds[2] = {
-                {socket, static_cast<short>(POLLIN | (sink->HasQueued() ? POLLOUT : 0)), 0},
-                {sink->WakeFd(), POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
-                continue;
-            }
-            if (fds[1].revents != 0) {
-                sink->DrainWake();
-            }
-            if ((fds[0].revents & POLLOUT) != 0 || fds[1].revents != 0) {
-                sink->Flush();
-            }
-            if (!sink->Healthy()) {
-                reason = "stopped reading its answers";
-                break;
-            }
-            if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                BYTE buffer[kMaxFrameSize];
-                std::vector<UniqueFd> passed;
-                const long n = ReceiveSome(socket, buffer, &passed);
-                if (n <= 0) {
-                    break;
-                }
-                if (!passed.empty()) {
-                    reason = "broke the protocol: a descriptor after Hello";
-                    break;
-                }
-                reader.Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
-            }
+        if (accepted->channel != nullptr) {
+            ServeChannel(socket, ChannelReader(accepted->channel), reader, session, *sink, reason);
+        } else {
+            ServeSocket(socket, reader, session, *sink, reason);
         }
         if (stopping.load()) {
             reason = "simhost is stopping";
@@ -283,6 +253,109 @@ void Server::Serve(Connection& connection) {
     Log("process " + std::to_string(pid) + " disconnected: " + reason);
     ::shutdown(socket, SHUT_RDWR);
     connection.finished.store(true);
+}
+
+namespace {
+
+// Hands every whole frame `reader` holds to the session; false when the connection is over.
+bool HandleFrames(FrameReader& reader, Session& session, std::string& reason) {
+    Frame frame;
+    FrameReader::Result next;
+    while ((next = reader.Next(frame, &reason)) == FrameReader::Result::Frame) {
+        if (!session.Handle(frame, reason)) {
+            reason = "broke the protocol: " + reason;
+            return false;
+        }
+    }
+    if (next == FrameReader::Result::Broken) {
+        reason = "broke the protocol: " + reason;
+        return false;
+    }
+    return true;
+}
+
+// One poll of the socket and the sink's wake-up: flushes queued answers, and reads what the
+// process sent into `reader` when `readable` is set. False when the connection is over.
+bool PollSocket(int socket, SocketSink& sink, FrameReader* readable, std::string& reason) {
+    pollfd fds[2] = {{socket, static_cast<short>(POLLIN | (sink.HasQueued() ? POLLOUT : 0)), 0},
+                     {sink.WakeFd(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+        return true;  // EINTR
+    }
+    if (fds[1].revents != 0) {
+        sink.DrainWake();
+    }
+    if ((fds[0].revents & POLLOUT) != 0 || fds[1].revents != 0) {
+        sink.Flush();
+    }
+    if (!sink.Healthy()) {
+        reason = "stopped reading its answers";
+        return false;
+    }
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+        return true;
+    }
+    BYTE buffer[kMaxFrameSize];
+    std::vector<UniqueFd> passed;
+    const long n = ReceiveSome(socket, buffer, &passed);
+    if (n <= 0) {
+        return false;
+    }
+    if (!passed.empty()) {
+        reason = "broke the protocol: a descriptor after Hello";
+        return false;
+    }
+    if (readable == nullptr) {
+        reason = "broke the protocol: a frame on the socket besides its request channel";
+        return false;
+    }
+    readable->Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
+    return true;
+}
+
+}  // namespace
+
+void Server::ServeSocket(int socket, FrameReader& reader, Session& session, SocketSink& sink,
+                         std::string& reason) {
+    while (!stopping.load() && HandleFrames(reader, session, reason) &&
+           PollSocket(socket, sink, &reader, reason)) {
+    }
+}
+
+// The process's frames come through its request channel; this thread takes them out and sleeps
+// on the channel in between, and a second thread watches the socket, which now only carries
+// answers and events to the process: it flushes them, and when the process goes (or sends
+// anything) it ends the connection and wakes this thread.
+void Server::ServeChannel(int socket, ChannelReader channel, FrameReader& reader,
+                          Session& session, SocketSink& sink, std::string& reason) {
+    std::atomic<bool> over{false};
+    std::string watcherReason;
+    std::thread watcher([&] {
+        while (!over.load() && PollSocket(socket, sink, nullptr, watcherReason)) {
+        }
+        over.store(true);
+        channel.Wake();
+    });
+    BYTE buffer[kMaxFrameSize];
+    bool healthy = true;
+    while (healthy && !over.load() && !stopping.load()) {
+        const long n = channel.Read(buffer);
+        if (n < 0) {
+            reason = "broke the protocol: its request channel claims more than it holds";
+            healthy = false;
+        } else if (n > 0) {
+            reader.Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
+            healthy = HandleFrames(reader, session, reason);
+        } else {
+            channel.Wait(over);
+        }
+    }
+    const bool watcherEnded = over.exchange(true);
+    ::shutdown(socket, SHUT_RDWR);  // ends the watcher's poll
+    watcher.join();
+    if (healthy && watcherEnded && !watcherReason.empty()) {
+        reason = watcherReason;
+    }
 }
 
 }  // namespace simhost

@@ -16,9 +16,14 @@
 #include "simhost/daemon/kernel_endpoint.h"
 #include "simhost/daemon/session_system.h"
 #include "simhost/desktop/desktop_service.h"
+#include "simhost/transport/codec.h"
+#include "simhost/transport/request_channel.h"
 #include "simhost/transport/unix_socket.h"
 
 namespace simhost {
+
+class Session;
+class SocketSink;
 
 struct ServerOptions {
     std::string socketPath;
@@ -58,6 +63,10 @@ class Server {
     };
 
     void Serve(Connection& connection);
+    void ServeSocket(int socket, transport::FrameReader& reader, Session& session,
+                     SocketSink& sink, std::string& reason);
+    void ServeChannel(int socket, transport::ChannelReader channel, transport::FrameReader& reader,
+                      Session& session, SocketSink& sink, std::string& reason);
     void ReapFinished(bool all);
     void Log(const std::string& line);
 

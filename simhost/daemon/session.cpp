@@ -6,6 +6,7 @@
 
 #include "simhost/daemon/session_automation.h"
 #include "simhost/daemon/session_desktop.h"
+#include "simhost/transport/request_channel.h"
 #include "win32/ntstatus.h"
 
 namespace simhost {
@@ -135,7 +136,7 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
             if constexpr (std::is_same_v<T, Open>) {
                 return OnOpen(sequence, message, violation);
             } else if constexpr (std::is_same_v<T, DeviceControl>) {
-                return StartIo(sequence, message.file, message.io,
+                return StartIo(sequence, message.file, message.io, message.answer,
                                {{message.inAddress, message.inLength},
                                 {message.outAddress, message.outLength}},
                                violation, [&](PFILE_OBJECT file, IoCompletion completion) {
@@ -145,7 +146,7 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
                                        std::move(completion));
                                });
             } else if constexpr (std::is_same_v<T, Read> || std::is_same_v<T, Write>) {
-                return StartIo(sequence, message.file, message.io,
+                return StartIo(sequence, message.file, message.io, message.answer,
                                {{message.address, message.length}}, violation,
                                [&](PFILE_OBJECT file, IoCompletion completion) {
                                    if constexpr (std::is_same_v<T, Read>) {
@@ -235,12 +236,33 @@ bool Session::OnOpen(std::uint32_t sequence, const Open& open, std::string& viol
 }
 
 bool Session::StartIo(std::uint32_t sequence, std::uint32_t fileNumber, std::uint32_t io,
+                      std::uint32_t answerAddress,
                       std::initializer_list<std::pair<ULONG, ULONG>> ranges, std::string& violation,
                       const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start) {
     PFILE_OBJECT file = FindFile(fileNumber, violation);
     if (file == nullptr) {
         return false;
     }
+    BYTE* slot = nullptr;
+    if (answerAddress != 0) {
+        slot = answerAddress % 4 == 0 && memory != nullptr
+                   ? memory->Translate(answerAddress, kAnswerSlotSize)
+                   : nullptr;
+        if (slot == nullptr) {
+            violation = "answer slot " + std::to_string(answerAddress) +
+                        " is not an aligned slot inside the process's window";
+            return false;
+        }
+    }
+    // The answer goes into the process's slot, or over the connection.
+    auto answer = [&](const IoAnswer& answer) {
+        if (slot != nullptr) {
+            AnswerInSlot(slot, {answer.returned, answer.completed, answer.status,
+                                answer.information});
+        } else {
+            shared->sink->Send(Encode(sequence, answer));
+        }
+    };
     for (const auto& [address, length] : ranges) {
         if (!InWindow(address, length)) {
             violation = "buffer " + std::to_string(address) + "+" + std::to_string(length) +
@@ -293,12 +315,11 @@ bool Session::StartIo(std::uint32_t sequence, std::uint32_t fileNumber, std::uin
         request.result.Information = 0;
     }
     if (request.ended) {
-        shared->sink->Send(
-            Encode(sequence, IoAnswer{returned, 1, request.result.Status,
-                                      static_cast<std::uint32_t>(request.result.Information)}));
+        answer(IoAnswer{returned, 1, request.result.Status,
+                        static_cast<std::uint32_t>(request.result.Information)});
         shared->requests.erase(found);
     } else {
-        shared->sink->Send(Encode(sequence, IoAnswer{returned, 0, 0, 0}));
+        answer(IoAnswer{returned, 0, 0, 0});
     }
     return true;
 }

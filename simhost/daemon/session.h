@@ -77,7 +77,7 @@ class Session {
 
     bool OnOpen(std::uint32_t sequence, const transport::Open& open, std::string& violation);
     bool StartIo(std::uint32_t sequence, std::uint32_t file, std::uint32_t io,
-                 std::initializer_list<std::pair<ULONG, ULONG>> ranges, std::string& violation,
+                 std::uint32_t answerAddress, std::initializer_list<std::pair<ULONG, ULONG>> ranges, std::string& violation,
                  const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start);
     PFILE_OBJECT FindFile(std::uint32_t file, std::string& violation) const;
     bool InWindow(ULONG address, ULONG length) const;

@@ -15,17 +15,24 @@
 
 #define SIMHOST_MESSAGES(M, F)                                                                   \
     /* The first message of a connection; the I/O window's memfd rides along (SCM_RIGHTS). */    \
+    /* A request channel in the window (request_channel.h; size 0: none) carries every frame */  \
+    /* after Hello instead of the socket. */                                                      \
     M(Hello, 1, Request, HelloAnswer,                                                            \
-      F(U32, version) F(U32, pid) F(U64, windowSize) F(U32, windowBase))                         \
+      F(U32, version) F(U32, pid) F(U64, windowSize) F(U32, windowBase) F(U32, channelAddress)   \
+          F(U32, channelSize))                                                                   \
     M(HelloAnswer, 2, Answer, None, F(U32, version) F(I32, status) F(Utf8, message))             \
     /* CreateFile on "\\.\Name" or a stream device such as "UIO1:". */                           \
     M(Open, 3, Request, OpenAnswer, F(Text, name))                                               \
     M(OpenAnswer, 4, Answer, None, F(I32, status) F(U32, file))                                  \
+    /* `answer`: the user address of an answer slot (request_channel.h) that takes the */       \
+    /* IoAnswer instead of the socket; 0: the socket. */                                          \
     M(DeviceControl, 5, Request, IoAnswer,                                                       \
       F(U32, file) F(U32, io) F(U32, code) F(U32, inAddress) F(U32, inLength) F(U32, outAddress) \
-          F(U32, outLength))                                                                     \
-    M(Read, 6, Request, IoAnswer, F(U32, file) F(U32, io) F(U32, address) F(U32, length))        \
-    M(Write, 7, Request, IoAnswer, F(U32, file) F(U32, io) F(U32, address) F(U32, length))       \
+          F(U32, outLength) F(U32, answer))                                                      \
+    M(Read, 6, Request, IoAnswer,                                                                \
+      F(U32, file) F(U32, io) F(U32, address) F(U32, length) F(U32, answer))                     \
+    M(Write, 7, Request, IoAnswer,                                                               \
+      F(U32, file) F(U32, io) F(U32, address) F(U32, length) F(U32, answer))                     \
     /* What the dispatch routine returned; when the request already ended, how it ended. */      \
     M(IoAnswer, 8, Answer, None,                                                                 \
       F(I32, returned) F(U8, completed) F(I32, status) F(U32, information))                      \

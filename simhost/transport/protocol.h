@@ -17,7 +17,7 @@
 namespace transport {
 
 // Raised when a message changes meaning; both sides must agree exactly.
-inline constexpr std::uint32_t kProtocolVersion = 1;
+inline constexpr std::uint32_t kProtocolVersion = 2;
 
 inline constexpr std::size_t kLengthFieldSize = 4;
 inline constexpr std::size_t kHeaderSize = 12;  // length, number, flags, sequence

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "simclient/simhost_process.h"
 #include "simhost/daemon/lifecycle.h"
 #include "simhost/transport/codec.h"
+#include "simhost/transport/request_channel.h"
 #include "simhost/transport/unix_socket.h"
 #include "win32/errors.h"
 #include "win32/file.h"
@@ -302,8 +305,10 @@ class RawClient {
     }
 
     // Says Hello with `window`'s memfd (or `fd` in its place) and returns simhost's answer.
-    HelloAnswer Hello(iowindow::IoWindow& window, int fd = -1, std::uint32_t pid = ::getpid()) {
-        transport::Hello hello{kProtocolVersion, pid, window.Size(), window.UserBase()};
+    HelloAnswer Hello(iowindow::IoWindow& window, int fd = -1, std::uint32_t pid = ::getpid(),
+                      std::uint32_t channelAddress = 0, std::uint32_t channelSize = 0) {
+        transport::Hello hello{kProtocolVersion, pid,           window.Size(), window.UserBase(),
+                               channelAddress,   channelSize};
         SendAll(socket.Get(), Encode(1, hello), fd >= 0 ? fd : window.Fd());
         Frame frame;
         if (!Receive(frame)) {
@@ -360,7 +365,7 @@ TEST_F(DaemonTest, HostileClientsAreDisconnectedWhileOthersAreServed) {
     Frame impossibleLength(kHeaderSize, 0xFF);
     Frame unknownMessage = Encode(5, Ping{});
     unknownMessage[4] = 0x77;
-    Frame shortControl = Encode(5, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0});
+    Frame shortControl = Encode(5, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0, 0});
     shortControl.resize(shortControl.size() - 4);
     shortControl[0] = static_cast<BYTE>(shortControl.size() - 4);
     struct Case {
@@ -372,8 +377,8 @@ TEST_F(DaemonTest, HostileClientsAreDisconnectedWhileOthersAreServed) {
         {"unknown message", unknownMessage},
         {"frame shorter than its fields", shortControl},
         {"another process's file",
-         Encode(5, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0})},
-        {"address past the window", Encode(5, transport::Read{file, 1, end - 8, 16})},
+         Encode(5, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0, 0})},
+        {"address past the window", Encode(5, transport::Read{file, 1, end - 8, 16, 0})},
     };
     for (const Case& c : cases) {
         RawClient hostile(socketPath);
@@ -408,6 +413,56 @@ TEST_F(DaemonTest, HostileClientsAreDisconnectedWhileOthersAreServed) {
     EXPECT_EQ(out, 2);
     EXPECT_EQ(Counts(*connection, file).openFiles, 1u);
     EXPECT_NE(Log().find("broke the protocol"), std::string::npos);
+}
+
+TEST_F(DaemonTest, HostileRequestChannelsAreRefusedOrDisconnected) {
+    auto connection = Connect();
+    ASSERT_TRUE(connection);
+    const std::string socketPath = directory + "/simhost.sock";
+    auto window = iowindow::IoWindow::Create(1 << 20);
+    const std::uint32_t pid = ::getpid();
+    {
+        iowindow::IoBuffer channel = window->Allocate(kChannelSize);
+        RawClient tooSmall(socketPath);
+        HelloAnswer answer = tooSmall.Hello(*window, -1, pid, channel.UserAddress(), 4096);
+        EXPECT_NE(answer.status, STATUS_SUCCESS);
+        EXPECT_NE(answer.message.find("request channel"), std::string::npos) << answer.message;
+        RawClient outside(socketPath);
+        EXPECT_NE(outside.Hello(*window, -1, pid, window->UserBase() + (1 << 20) - 64, kChannelSize)
+                      .status,
+                  STATUS_SUCCESS);
+    }
+    struct Case {
+        const char* what;
+        std::function<void(RawClient&, BYTE* channel)> misbehave;
+    };
+    const std::atomic<bool> never{false};
+    const Case cases[] = {
+        {"a frame on the socket besides the channel",
+         [](RawClient& client, BYTE*) { client.Send(Encode(5, Ping{})); }},
+        {"a broken frame in the channel",
+         [&](RawClient&, BYTE* channel) {
+             Frame unknown = Encode(5, Ping{});
+             unknown[4] = 0x77;
+             ChannelWriter(channel).Write(unknown, never);
+         }},
+        {"more claimed than the ring holds",
+         [](RawClient&, BYTE* channel) {
+             SharedWord(channel).store(kChannelRingSize + 1);
+             SharedWord(channel + 4).store(0);
+             WakeSharedWord(SharedWord(channel + 4));
+         }},
+    };
+    for (const Case& c : cases) {
+        iowindow::IoBuffer channel = window->Allocate(kChannelSize);
+        RawClient hostile(socketPath);
+        ASSERT_EQ(hostile.Hello(*window, -1, pid, channel.UserAddress(), kChannelSize).status,
+                  STATUS_SUCCESS)
+            << c.what;
+        c.misbehave(hostile, channel.Data());
+        EXPECT_TRUE(hostile.Disconnected()) << c.what;
+    }
+    EXPECT_EQ(connection->Ping(), STATUS_SUCCESS);
 }
 
 TEST_F(DaemonTest, StopsCleanlyOnStopAndOnSigterm) {

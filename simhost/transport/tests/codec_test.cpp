@@ -21,13 +21,13 @@ T RoundTrip(const T& message, Receiver receiver, std::uint32_t sequence = 7) {
 }
 
 TEST(CodecTest, EveryFieldKindSurvivesTheTrip) {
-    Hello hello{kProtocolVersion, 4242, std::uint64_t{1} << 33, 0x40000000};
+    Hello hello{kProtocolVersion, 4242, std::uint64_t{1} << 33, 0x40000000, 0x40001000, 4096};
     EXPECT_EQ(RoundTrip(hello, Receiver::Simhost), hello);
     HelloAnswer answer{kProtocolVersion, -5, "refused: ü"};
     EXPECT_EQ(RoundTrip(answer, Receiver::Process), answer);
     Open open{u"\\\\.\\Ferrox5\U0001F600"};
     EXPECT_EQ(RoundTrip(open, Receiver::Simhost), open);
-    DeviceControl control{3, 9, 0x12345678, 0x40000000, 556, 0x40001000, 0xFFFFFFFF};
+    DeviceControl control{3, 9, 0x12345678, 0x40000000, 556, 0x40001000, 0xFFFFFFFF, 0x40002040};
     EXPECT_EQ(RoundTrip(control, Receiver::Simhost), control);
     IoAnswer io{0x103, 1, static_cast<std::int32_t>(0xC0000120), 77};
     EXPECT_EQ(RoundTrip(io, Receiver::Process), io);
@@ -49,7 +49,7 @@ Frame WithLength(Frame frame) {
 }
 
 TEST(CodecTest, BrokenFramesAreRefusedWithAReason) {
-    const Frame control = Encode(1, DeviceControl{1, 2, 3, 4, 5, 6, 7});
+    const Frame control = Encode(1, DeviceControl{1, 2, 3, 4, 5, 6, 7, 8});
     struct Case {
         const char* what;
         Frame frame;
@@ -91,7 +91,7 @@ TEST(CodecTest, BrokenFramesAreRefusedWithAReason) {
 TEST(CodecTest, FrameReaderCutsAStreamWhateverItsPieces) {
     Frame stream;
     for (std::uint32_t i = 0; i < 5; ++i) {
-        Frame one = Encode(i, Read{i, i, 0x40000000, 10});
+        Frame one = Encode(i, Read{i, i, 0x40000000, 10, 0});
         stream.insert(stream.end(), one.begin(), one.end());
     }
     for (std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{13}, stream.size()}) {

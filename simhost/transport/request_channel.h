@@ -1,0 +1,108 @@
+// The fast way between a process and simhost, inside the process's I/O window (shared memory
+// both sides map): the request channel carries every frame the process sends after Hello, and
+// an answer slot carries one device request's answer back to the thread that waits for it.
+// Neither needs a socket read or a second thread: a side that finds the other asleep wakes it
+// with a futex on the shared word, and a side that finds it awake does not.
+//
+// The request channel is a ring of bytes behind a 16-byte head:
+//   +0  produced   bytes the process has written, ever (u32, wraps)   written by the process
+//   +4  sleeping   1 while simhost waits for bytes (futex word)       both
+//   +8  consumed   bytes simhost has taken out, ever (u32, wraps)    written by simhost
+//   +12 wanting    1 while the process waits for room (futex word)    both
+//   +16 the ring, kChannelRingSize bytes
+// Each side keeps its own counter privately and only publishes it, so nothing the other side
+// writes there can move it; simhost treats a `produced` more than a ring ahead as a violation.
+//
+// An answer slot is 20 bytes: state, then the IoAnswer's returned, completed, status and
+// information. simhost fills the four and then sets the state to kSlotReady, waking the process
+// if it had marked the slot kSlotWaiting.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "win32/types.h"
+
+namespace transport {
+
+inline constexpr std::uint32_t kChannelHeadSize = 16;
+inline constexpr std::uint32_t kChannelRingSize = 64 * 1024;
+inline constexpr std::uint32_t kChannelSize = kChannelHeadSize + kChannelRingSize;
+
+inline constexpr std::uint32_t kAnswerSlotSize = 20;
+enum SlotState : std::uint32_t {
+    kSlotPending = 0,  // asked, not answered
+    kSlotWaiting = 1,  // asked, and the process sleeps on the slot
+    kSlotReady = 2,    // the answer is in the slot
+    kSlotBroken = 3,   // the connection ended first (set by the process itself)
+};
+struct SlotAnswer {
+    std::int32_t returned = 0;
+    std::uint8_t completed = 0;
+    std::int32_t status = 0;
+    std::uint32_t information = 0;
+};
+
+// Futex waits and wakes on a word of shared memory (another process may wait on or wake it).
+// A wait returns when the word is no longer `expected`, when woken, or after `timeout`.
+void WaitOnSharedWord(std::atomic<std::uint32_t>& word, std::uint32_t expected,
+                      std::chrono::milliseconds timeout);
+void WaitOnSharedWord(std::atomic<std::uint32_t>& word, std::uint32_t expected);
+void WakeSharedWord(std::atomic<std::uint32_t>& word);
+
+// A 4-byte-aligned u32 of mapped shared memory, as an atomic.
+std::atomic<std::uint32_t>& SharedWord(BYTE* at);
+
+// The process's end of a channel: one writer at a time (the caller serialises).
+class ChannelWriter {
+  public:
+    ChannelWriter() = default;
+    // `channel`: kChannelSize bytes, 4-byte aligned, zero-filled.
+    explicit ChannelWriter(BYTE* channel) : channel(channel) {}
+    explicit operator bool() const { return channel != nullptr; }
+
+    // Puts `bytes` (at most kChannelRingSize) into the ring, waiting while it is too full;
+    // false, having written nothing, when `closed` holds before there is room.
+    bool Write(std::span<const BYTE> bytes, const std::atomic<bool>& closed);
+    // Wakes a writer waiting for room so it sees `closed`.
+    void WakeWriter();
+
+  private:
+    BYTE* channel = nullptr;
+    std::uint32_t produced = 0;
+};
+
+// simhost's end of a channel: one reader.
+class ChannelReader {
+  public:
+    ChannelReader() = default;
+    explicit ChannelReader(BYTE* channel) : channel(channel) {}
+    explicit operator bool() const { return channel != nullptr; }
+
+    // Takes out what is there, at most `into.size()` bytes; -1 when the process claims more
+    // than a ring of bytes is waiting (a violation).
+    long Read(std::span<BYTE> into);
+    // Sleeps until bytes arrive, or `stop` holds and Wake is called; returns at once when bytes
+    // are there or `stop` holds already. It may also return for no reason.
+    void Wait(const std::atomic<bool>& stop);
+    // Ends a Wait from another thread: set `stop` first.
+    void Wake();
+
+  private:
+    BYTE* channel = nullptr;
+    std::uint32_t consumed = 0;
+};
+
+// simhost's side of an answer slot: fills it and wakes the process if it sleeps on it.
+void AnswerInSlot(BYTE* slot, const SlotAnswer& answer);
+// The process's side: waits (spinning briefly first) until the slot is no longer pending, and
+// returns its state; then ReadSlot gives the answer.
+SlotState WaitForSlot(BYTE* slot);
+SlotAnswer ReadSlot(const BYTE* slot);
+// Marks a slot still pending as broken and wakes its waiter; false when it was answered first.
+bool BreakSlot(BYTE* slot);
+
+}  // namespace transport

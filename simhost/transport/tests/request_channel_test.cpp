@@ -1,0 +1,131 @@
+// The request channel and the answer slots: bytes cross the ring in order through every wrap
+// while the writer waits for room and the reader sleeps for bytes; a claim of more than a ring is
+// refused; a slot wakes its waiter when answered or broken, whichever comes first.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "simhost/transport/request_channel.h"
+
+namespace transport {
+namespace {
+
+struct Channel {
+    std::vector<std::uint32_t> words = std::vector<std::uint32_t>(kChannelSize / 4, 0);
+    BYTE* Data() { return reinterpret_cast<BYTE*>(words.data()); }
+};
+
+TEST(RequestChannelTest, BytesArriveInOrderThroughEveryWrapWhileBothSidesWait) {
+    Channel memory;
+    ChannelWriter writer(memory.Data());
+    ChannelReader reader(memory.Data());
+    // Writes of many sizes, up to a whole ring, so the writer waits for room and the reader for
+    // bytes, over several times the ring.
+    std::vector<BYTE> sent;
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 0; sent.size() < 8 * kChannelRingSize; ++i) {
+        const std::size_t size = i % 7 == 6 ? kChannelRingSize : (i * 977) % 9000 + 1;
+        sizes.push_back(size);
+        for (std::size_t j = 0; j < size; ++j) {
+            sent.push_back(static_cast<BYTE>(sent.size() * 31 + 7));
+        }
+    }
+    const std::atomic<bool> never{false};
+    std::thread writing([&] {
+        std::size_t at = 0;
+        for (std::size_t size : sizes) {
+            ASSERT_TRUE(writer.Write(std::span<const BYTE>(sent.data() + at, size), never));
+            at += size;
+        }
+    });
+    std::vector<BYTE> received;
+    BYTE buffer[5000];
+    while (received.size() < sent.size()) {
+        const long n = reader.Read(buffer);
+        ASSERT_GE(n, 0);
+        if (n == 0) {
+            reader.Wait(never);
+        }
+        received.insert(received.end(), buffer, buffer + n);
+    }
+    writing.join();
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(reader.Read(buffer), 0);
+}
+
+TEST(RequestChannelTest, AClaimOfMoreThanARingIsRefusedAndAWriteTooBigIsNotMade) {
+    Channel memory;
+    ChannelReader reader(memory.Data());
+    SharedWord(memory.Data()).store(kChannelRingSize + 1);  // what the process says it wrote
+    BYTE buffer[64];
+    EXPECT_EQ(reader.Read(buffer), -1);
+
+    Channel other;
+    ChannelWriter writer(other.Data());
+    std::vector<BYTE> tooBig(kChannelRingSize + 1);
+    const std::atomic<bool> never{false};
+    EXPECT_FALSE(writer.Write(tooBig, never));
+    EXPECT_EQ(SharedWord(other.Data()).load(), 0u);
+}
+
+TEST(RequestChannelTest, AClosedWriterGivesUpWaitingForRoom) {
+    Channel memory;
+    ChannelWriter writer(memory.Data());
+    std::vector<BYTE> ring(kChannelRingSize);
+    std::atomic<bool> closed{false};
+    ASSERT_TRUE(writer.Write(ring, closed));
+    std::atomic<bool> written{true};
+    std::thread waiting([&] { written = writer.Write(ring, closed); });
+    closed = true;
+    writer.WakeWriter();
+    waiting.join();
+    EXPECT_FALSE(written.load());
+}
+
+TEST(RequestChannelTest, AReaderWaitingForBytesWakesWhenStopped) {
+    Channel memory;
+    ChannelReader reader(memory.Data());
+    std::atomic<bool> stop{false};
+    std::thread waiting([&] {
+        while (!stop.load()) {
+            reader.Wait(stop);
+        }
+    });
+    stop = true;
+    reader.Wake();
+    waiting.join();
+    reader.Wait(stop);  // returns at once: stop holds
+}
+
+TEST(AnswerSlotTest, AWaiterWakesWithTheAnswerOrWithTheBreakWhicheverComesFirst) {
+    std::uint32_t words[kAnswerSlotSize / 4] = {};
+    BYTE* slot = reinterpret_cast<BYTE*>(words);
+    const SlotAnswer answer{0x103, 1, static_cast<std::int32_t>(0xC0000120), 77};
+
+    AnswerInSlot(slot, answer);  // answered before anyone waits
+    EXPECT_EQ(WaitForSlot(slot), kSlotReady);
+    EXPECT_FALSE(BreakSlot(slot)) << "an answered slot keeps its answer";
+    const SlotAnswer read = ReadSlot(slot);
+    EXPECT_EQ(read.returned, answer.returned);
+    EXPECT_EQ(read.completed, answer.completed);
+    EXPECT_EQ(read.status, answer.status);
+    EXPECT_EQ(read.information, answer.information);
+
+    for (const bool answered : {true, false}) {
+        SharedWord(slot).store(kSlotPending);
+        std::atomic<SlotState> woke{kSlotPending};
+        std::thread waiting([&] { woke = WaitForSlot(slot); });
+        if (answered) {
+            AnswerInSlot(slot, answer);
+        } else {
+            EXPECT_TRUE(BreakSlot(slot));
+        }
+        waiting.join();
+        EXPECT_EQ(woke.load(), answered ? kSlotReady : kSlotBroken);
+    }
+}
+
+}  // namespace
+}  // namespace transport
