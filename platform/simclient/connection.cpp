@@ -3,7 +3,6 @@
 #include <cstring>
 #include <variant>
 
-#include "simhost/transport/request_channel.h"
 #include "win32/file_status.h"
 #include "win32/wait.h"
 
@@ -93,8 +92,7 @@ std::uint32_t Connection::NextSequence() {
     return sequence;
 }
 
-std::shared_ptr<Connection::Call> Connection::BeginFrame(std::uint32_t sequence,
-                                                         const Frame& frame,
+std::shared_ptr<Connection::Call> Connection::BeginFrame(std::uint32_t sequence, const Frame& frame,
                                                          std::shared_ptr<Call> call) {
     {
         std::lock_guard lock(mutex);
@@ -120,7 +118,7 @@ NTSTATUS Connection::Open(std::u16string_view name, std::uint32_t* file) {
     if (name.size() > kMaxTextUnits) {
         return STATUS_OBJECT_NAME_NOT_FOUND;
     }
-    std::optional<OpenAnswer> answer = Ask(transport::Open{std::u16string(name)});
+    std::optional<OpenAnswer> answer = AskInSlot(transport::Open{std::u16string(name)});
     if (!answer) {
         return STATUS_PIPE_BROKEN;
     }
@@ -128,30 +126,6 @@ NTSTATUS Connection::Open(std::u16string_view name, std::uint32_t* file) {
         *file = answer->file;
     }
     return answer->status;
-}
-
-template <class Request>
-std::optional<IoAnswer> Connection::AskInSlot(Request& request) {
-    iowindow::IoBuffer slot = window->Allocate(kAnswerSlotSize);
-    if (!slot) {
-        return Ask(request);
-    }
-    request.answer = slot.UserAddress();
-    auto call = std::make_shared<Call>();
-    call->slot = slot.Data();
-    const std::uint32_t sequence = NextSequence();
-    if (!BeginFrame(sequence, Encode(sequence, request), call)) {
-        return std::nullopt;
-    }
-    const SlotState state = WaitForSlot(slot.Data());
-    std::lock_guard lock(mutex);
-    calls.erase(sequence);
-    if (state != kSlotReady) {
-        abandonedSlots.push_back(std::move(slot));
-        return std::nullopt;
-    }
-    const SlotAnswer answer = ReadSlot(slot.Data());
-    return IoAnswer{answer.returned, answer.completed, answer.status, answer.information};
 }
 
 template <class Request>
@@ -174,8 +148,7 @@ NTSTATUS Connection::StartIo(Request request, std::shared_ptr<Staging> staging,
         completion(STATUS_PIPE_BROKEN, 0);
         return STATUS_PIPE_BROKEN;
     }
-    std::optional<IoAnswer> answer =
-        window != nullptr && !win32::CurrentManualClock() ? AskInSlot(request) : Ask(request);
+    std::optional<IoAnswer> answer = AskInSlot(request);
     if (!answer) {
         Complete(io, STATUS_PIPE_BROKEN, 0);
         return STATUS_PIPE_BROKEN;
@@ -211,7 +184,7 @@ void Connection::Complete(std::uint32_t io, NTSTATUS status, ULONG information) 
 NTSTATUS Connection::DeviceControl(std::uint32_t file, ULONG code, const void* in, ULONG inLength,
                                    void* out, ULONG outLength, win32::DeviceCompletion completion) {
     auto staging = std::make_shared<Staging>();
-    transport::DeviceControl request{file, 0, code, 0, inLength, 0, outLength, 0};
+    transport::DeviceControl request{file, 0, code, 0, inLength, 0, outLength};
     bool placed;
     if (in == out && inLength > 0 && outLength > 0 &&
         AddressInWindow(*window, in, std::max(inLength, outLength)) == 0) {
@@ -241,7 +214,7 @@ NTSTATUS Connection::DeviceControl(std::uint32_t file, ULONG code, const void* i
 NTSTATUS Connection::Read(std::uint32_t file, void* buffer, ULONG length,
                           win32::DeviceCompletion completion) {
     auto staging = std::make_shared<Staging>();
-    transport::Read request{file, 0, 0, length, 0};
+    transport::Read request{file, 0, 0, length};
     if (!Place(*window, buffer, length, false, staging->out, request.address)) {
         completion(STATUS_INSUFFICIENT_RESOURCES, 0);
         return STATUS_INSUFFICIENT_RESOURCES;
@@ -257,7 +230,7 @@ NTSTATUS Connection::Read(std::uint32_t file, void* buffer, ULONG length,
 NTSTATUS Connection::Write(std::uint32_t file, const void* buffer, ULONG length,
                            win32::DeviceCompletion completion) {
     auto staging = std::make_shared<Staging>();
-    transport::Write request{file, 0, 0, length, 0};
+    transport::Write request{file, 0, 0, length};
     if (!Place(*window, buffer, length, true, staging->in, request.address)) {
         completion(STATUS_INSUFFICIENT_RESOURCES, 0);
         return STATUS_INSUFFICIENT_RESOURCES;
@@ -266,7 +239,7 @@ NTSTATUS Connection::Write(std::uint32_t file, const void* buffer, ULONG length,
 }
 
 NTSTATUS Connection::Cancel(std::uint32_t file) {
-    std::optional<StatusAnswer> answer = Ask(transport::Cancel{file});
+    std::optional<StatusAnswer> answer = AskInSlot(transport::Cancel{file});
     return answer ? answer->status : STATUS_PIPE_BROKEN;
 }
 
@@ -275,7 +248,7 @@ void Connection::Close(std::uint32_t file) {
 }
 
 NTSTATUS Connection::Ping() {
-    std::optional<StatusAnswer> answer = Ask(transport::Ping{});
+    std::optional<StatusAnswer> answer = AskInSlot(transport::Ping{});
     return answer ? answer->status : STATUS_PIPE_BROKEN;
 }
 
@@ -337,9 +310,8 @@ void Connection::OnClosed(const std::string& reason) {
     for (auto& [sequence, call] : waiting) {
         if (call->slot != nullptr) {
             BreakSlot(call->slot);
-        } else {
-            call->answered.Set();
         }
+        call->answered.Set();  // a slot's caller waits here when its answer went to the socket
     }
     for (std::uint32_t io : ios) {
         Complete(io, STATUS_PIPE_BROKEN, 0);

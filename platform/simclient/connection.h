@@ -19,6 +19,7 @@
 
 #include "iowindow/io_window.h"
 #include "simclient/link.h"
+#include "simhost/transport/request_channel.h"
 #include "win32/clock.h"
 #include "win32/file_channel.h"
 #include "win32/sync.h"
@@ -60,6 +61,12 @@ class Connection final : public win32::DeviceChannel,
     // broke or simhost answered with another message.
     template <class Request>
     std::optional<typename transport::AnswerOf<Request>::Type> Ask(const Request& request);
+    // As Ask, but the answer comes into a slot in the process's window and the calling thread
+    // reads it there itself: no other thread of ours wakes for it. For callers that need not
+    // answer sent messages while they wait; on a manual clock (which must see its callers idle
+    // in a platform wait) or without a window it is Ask.
+    template <class Request>
+    std::optional<typename transport::AnswerOf<Request>::Type> AskInSlot(const Request& request);
     // Sends a request and returns at once, for callers that wait their own way (a thread that
     // must answer sent messages while it waits). Null when the link is broken.
     template <class Request>
@@ -97,11 +104,7 @@ class Connection final : public win32::DeviceChannel,
 
     std::shared_ptr<Call> BeginFrame(std::uint32_t sequence, const transport::Frame& frame,
                                      std::shared_ptr<Call> call = std::make_shared<Call>());
-    // Asks a device request whose answer comes into a slot in the window, read by the calling
-    // thread itself: no other thread of ours has to wake for it. Only on the real clock (a
-    // manual clock must see its callers idle in a platform wait).
-    template <class Request>
-    std::optional<transport::IoAnswer> AskInSlot(Request& request);
+
     std::uint32_t NextSequence();
 
     // An I/O request: `build` fills in the buffers' user addresses and the io number.
@@ -156,6 +159,49 @@ std::optional<typename transport::AnswerOf<Request>::Type> Connection::Ask(const
     win32::Waitable* objects[] = {&call->answered};
     win32::WaitForObjects(objects, win32::WaitType::Any, win32::kNoTimeout);
     return AnswerOf<typename transport::AnswerOf<Request>::Type>(*call);
+}
+
+template <class Request>
+std::optional<typename transport::AnswerOf<Request>::Type> Connection::AskInSlot(
+    const Request& request) {
+    using Answer = typename transport::AnswerOf<Request>::Type;
+    iowindow::IoBuffer slot;
+    if (window != nullptr && !win32::CurrentManualClock()) {
+        slot = window->Allocate(transport::kAnswerSlotSize);
+    }
+    if (!slot) {
+        return Ask(request);
+    }
+    auto call = std::make_shared<Call>();
+    call->slot = slot.Data();
+    const std::uint32_t sequence = NextSequence();
+    if (!BeginFrame(
+            sequence,
+            transport::WithAnswerSlot(transport::Encode(sequence, request), slot.UserAddress()),
+            call)) {
+        return std::nullopt;
+    }
+    const transport::SlotState state = transport::WaitForSlot(slot.Data());
+    if (state == transport::kSlotOnSocket) {
+        win32::Waitable* objects[] = {&call->answered};
+        win32::WaitForObjects(objects, win32::WaitType::Any, win32::kNoTimeout);
+        return AnswerOf<Answer>(*call);
+    }
+    std::lock_guard lock(mutex);
+    calls.erase(sequence);
+    if (state != transport::kSlotReady) {
+        abandonedSlots.push_back(std::move(slot));  // simhost may still write into it
+        return std::nullopt;
+    }
+    transport::DecodeResult decoded =
+        transport::Decode(transport::SlotFrame(slot.Data()), transport::Receiver::Process);
+    if (!decoded || decoded.decoded->sequence != sequence) {
+        return std::nullopt;
+    }
+    if (const Answer* answer = std::get_if<Answer>(&decoded.decoded->message)) {
+        return *answer;
+    }
+    return std::nullopt;
 }
 
 }  // namespace simclient

@@ -22,7 +22,7 @@ std::optional<typename transport::AnswerOf<Request>::Type> AskSystem(const Reque
     if (!connection) {
         return std::nullopt;
     }
-    return connection->Ask(request);
+    return connection->AskInSlot(request);
 }
 
 }  // namespace simclient

@@ -326,8 +326,8 @@ void Server::ServeSocket(int socket, FrameReader& reader, Session& session, Sock
 // on the channel in between, and a second thread watches the socket, which now only carries
 // answers and events to the process: it flushes them, and when the process goes (or sends
 // anything) it ends the connection and wakes this thread.
-void Server::ServeChannel(int socket, ChannelReader channel, FrameReader& reader,
-                          Session& session, SocketSink& sink, std::string& reason) {
+void Server::ServeChannel(int socket, ChannelReader channel, FrameReader& reader, Session& session,
+                          SocketSink& sink, std::string& reason) {
     std::atomic<bool> over{false};
     std::string watcherReason;
     std::thread watcher([&] {

@@ -63,8 +63,8 @@ class Server {
     };
 
     void Serve(Connection& connection);
-    void ServeSocket(int socket, transport::FrameReader& reader, Session& session,
-                     SocketSink& sink, std::string& reason);
+    void ServeSocket(int socket, transport::FrameReader& reader, Session& session, SocketSink& sink,
+                     std::string& reason);
     void ServeChannel(int socket, transport::ChannelReader channel, transport::FrameReader& reader,
                       Session& session, SocketSink& sink, std::string& reason);
     void ReapFinished(bool all);

@@ -130,13 +130,37 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
     }
     const std::uint32_t sequence = decoded.decoded->sequence;
     FrameSink& sink = *shared->sink;
+    BYTE* slot = nullptr;
+    if (const std::uint32_t address = decoded.decoded->answerSlot; address != 0) {
+        slot = address % 4 == 0 && memory != nullptr ? memory->Translate(address, kAnswerSlotSize)
+                                                     : nullptr;
+        if (slot == nullptr) {
+            violation = "answer slot " + std::to_string(address) +
+                        " is not an aligned slot inside the process's window";
+            return false;
+        }
+    }
+    // The answer goes into the process's slot when it gave one, else over the connection.
+    Reply reply = [&sink, slot](Frame frame) {
+        if (slot == nullptr || !AnswerInSlot(slot, frame)) {
+            sink.Send(std::move(frame));
+        }
+    };
     return std::visit(
         [&](const auto& message) -> bool {
             using T = std::decay_t<decltype(message)>;
+            constexpr bool kAnswersHere =
+                std::is_same_v<T, Open> || std::is_same_v<T, DeviceControl> ||
+                std::is_same_v<T, Read> || std::is_same_v<T, Write> || std::is_same_v<T, Cancel> ||
+                std::is_same_v<T, Ping> || kIsSystemRequest<T>;
+            if (slot != nullptr && !kAnswersHere) {
+                violation = "an answer slot on a request that is not answered into one";
+                return false;
+            }
             if constexpr (std::is_same_v<T, Open>) {
-                return OnOpen(sequence, message, violation);
+                return OnOpen(sequence, message, reply);
             } else if constexpr (std::is_same_v<T, DeviceControl>) {
-                return StartIo(sequence, message.file, message.io, message.answer,
+                return StartIo(sequence, message.file, message.io, reply,
                                {{message.inAddress, message.inLength},
                                 {message.outAddress, message.outLength}},
                                violation, [&](PFILE_OBJECT file, IoCompletion completion) {
@@ -146,7 +170,7 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
                                        std::move(completion));
                                });
             } else if constexpr (std::is_same_v<T, Read> || std::is_same_v<T, Write>) {
-                return StartIo(sequence, message.file, message.io, message.answer,
+                return StartIo(sequence, message.file, message.io, reply,
                                {{message.address, message.length}}, violation,
                                [&](PFILE_OBJECT file, IoCompletion completion) {
                                    if constexpr (std::is_same_v<T, Read>) {
@@ -162,7 +186,7 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
                 if (file == nullptr) {
                     return false;
                 }
-                sink.Send(Encode(sequence, StatusAnswer{process->Cancel(file)}));
+                reply(Encode(sequence, StatusAnswer{process->Cancel(file)}));
                 return true;
             } else if constexpr (std::is_same_v<T, Close>) {
                 PFILE_OBJECT file = FindFile(message.file, violation);
@@ -176,7 +200,7 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
                 process->Close(file);
                 return true;
             } else if constexpr (std::is_same_v<T, Ping>) {
-                sink.Send(Encode(sequence, StatusAnswer{STATUS_SUCCESS}));
+                reply(Encode(sequence, StatusAnswer{STATUS_SUCCESS}));
                 return true;
             } else if constexpr (std::is_same_v<T, Stop>) {
                 sink.Send(Encode(sequence, StatusAnswer{STATUS_SUCCESS}));
@@ -185,8 +209,8 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
                 }
                 return true;
             } else if constexpr (kIsSystemRequest<T>) {
-                sink.Send(system ? system->Answer(owner, sequence, decoded.decoded->message)
-                                 : NotSupportedAnswer<T>(sequence));
+                reply(system ? system->Answer(owner, sequence, decoded.decoded->message)
+                             : NotSupportedAnswer<T>(sequence));
                 return true;
             } else if constexpr (kIsAutomationRequest<T>) {
                 std::uint32_t tag = 0;
@@ -209,21 +233,18 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
         decoded.decoded->message);
 }
 
-bool Session::OnOpen(std::uint32_t sequence, const Open& open, std::string& violation) {
-    (void)violation;
-    FrameSink& sink = *shared->sink;
+bool Session::OnOpen(std::uint32_t sequence, const Open& open, const Reply& reply) {
     {
         std::lock_guard lock(filesMutex);
         if (files.size() >= limits.maxOpenFiles) {
-            sink.Send(Encode(sequence, OpenAnswer{STATUS_INSUFFICIENT_RESOURCES, 0}));
+            reply(Encode(sequence, OpenAnswer{STATUS_INSUFFICIENT_RESOURCES, 0}));
             return true;
         }
     }
     PFILE_OBJECT file = nullptr;
     const NTSTATUS status = process->Open(open.name, &file);
     if (!NT_SUCCESS(status) || file == nullptr) {
-        sink.Send(
-            Encode(sequence, OpenAnswer{NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status, 0}));
+        reply(Encode(sequence, OpenAnswer{NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status, 0}));
         return true;
     }
     const std::uint32_t number = NewFileNumber();
@@ -231,38 +252,18 @@ bool Session::OnOpen(std::uint32_t sequence, const Open& open, std::string& viol
         std::lock_guard lock(filesMutex);
         files.emplace(number, file);
     }
-    sink.Send(Encode(sequence, OpenAnswer{status, number}));
+    reply(Encode(sequence, OpenAnswer{status, number}));
     return true;
 }
 
 bool Session::StartIo(std::uint32_t sequence, std::uint32_t fileNumber, std::uint32_t io,
-                      std::uint32_t answerAddress,
-                      std::initializer_list<std::pair<ULONG, ULONG>> ranges, std::string& violation,
+                      const Reply& reply, std::initializer_list<std::pair<ULONG, ULONG>> ranges,
+                      std::string& violation,
                       const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start) {
     PFILE_OBJECT file = FindFile(fileNumber, violation);
     if (file == nullptr) {
         return false;
     }
-    BYTE* slot = nullptr;
-    if (answerAddress != 0) {
-        slot = answerAddress % 4 == 0 && memory != nullptr
-                   ? memory->Translate(answerAddress, kAnswerSlotSize)
-                   : nullptr;
-        if (slot == nullptr) {
-            violation = "answer slot " + std::to_string(answerAddress) +
-                        " is not an aligned slot inside the process's window";
-            return false;
-        }
-    }
-    // The answer goes into the process's slot, or over the connection.
-    auto answer = [&](const IoAnswer& answer) {
-        if (slot != nullptr) {
-            AnswerInSlot(slot, {answer.returned, answer.completed, answer.status,
-                                answer.information});
-        } else {
-            shared->sink->Send(Encode(sequence, answer));
-        }
-    };
     for (const auto& [address, length] : ranges) {
         if (!InWindow(address, length)) {
             violation = "buffer " + std::to_string(address) + "+" + std::to_string(length) +
@@ -314,12 +315,13 @@ bool Session::StartIo(std::uint32_t sequence, std::uint32_t fileNumber, std::uin
         request.result.Status = returned;
         request.result.Information = 0;
     }
+    // Answered under the lock, so a completion on another thread cannot overtake the answer.
     if (request.ended) {
-        answer(IoAnswer{returned, 1, request.result.Status,
-                        static_cast<std::uint32_t>(request.result.Information)});
+        reply(Encode(sequence, IoAnswer{returned, 1, request.result.Status,
+                                        static_cast<std::uint32_t>(request.result.Information)}));
         shared->requests.erase(found);
     } else {
-        answer(IoAnswer{returned, 0, 0, 0});
+        reply(Encode(sequence, IoAnswer{returned, 0, 0, 0}));
     }
     return true;
 }

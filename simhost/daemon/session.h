@@ -3,9 +3,9 @@
 // session runs behind a socket (the daemon) and behind the in-process transport (tests).
 //
 // A request that no well-behaved client sends (a frame that does not decode, a file number that
-// is not this process's, an address range outside its window, an `io` number already in flight,
-// a second Hello) is a violation: Handle returns false and the connection closes. Only that
-// connection: nothing of it reaches the kernel side.
+// is not this process's, an address range or answer slot outside its window, an `io` number
+// already in flight, a second Hello) is a violation: Handle returns false and the connection
+// closes. Only that connection: nothing of it reaches the kernel side.
 #pragma once
 
 #include <sys/types.h>
@@ -75,9 +75,12 @@ class Session {
     struct InFlight;
     struct Shared;
 
-    bool OnOpen(std::uint32_t sequence, const transport::Open& open, std::string& violation);
-    bool StartIo(std::uint32_t sequence, std::uint32_t file, std::uint32_t io,
-                 std::uint32_t answerAddress, std::initializer_list<std::pair<ULONG, ULONG>> ranges, std::string& violation,
+    // Sends one answer: into the request's answer slot, or over the connection.
+    using Reply = std::function<void(transport::Frame)>;
+
+    bool OnOpen(std::uint32_t sequence, const transport::Open& open, const Reply& reply);
+    bool StartIo(std::uint32_t sequence, std::uint32_t file, std::uint32_t io, const Reply& reply,
+                 std::initializer_list<std::pair<ULONG, ULONG>> ranges, std::string& violation,
                  const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start);
     PFILE_OBJECT FindFile(std::uint32_t file, std::string& violation) const;
     bool InWindow(ULONG address, ULONG length) const;

@@ -142,6 +142,15 @@ SIMHOST_MESSAGES(TRANSPORT_ENCODE, TRANSPORT_PUT)
 #undef TRANSPORT_ENCODE
 #undef TRANSPORT_PUT
 
+Frame WithAnswerSlot(Frame frame, std::uint32_t slot) {
+    le::Store<std::uint16_t>(frame.data() + 6, kFlagAnswerSlot);
+    frame.resize(frame.size() + 4);
+    le::Store<std::uint32_t>(frame.data() + frame.size() - 4, slot);
+    le::Store<std::uint32_t>(frame.data(),
+                             static_cast<std::uint32_t>(frame.size() - kLengthFieldSize));
+    return frame;
+}
+
 const char* MessageName(std::uint16_t number) {
     switch (number) {
 #define TRANSPORT_NAME(name, number, direction, answer, fields) \
@@ -165,31 +174,40 @@ DecodeResult Decode(std::span<const BYTE> frame, Receiver receiver) {
         return result;
     }
     const auto number = le::Load<std::uint16_t>(frame.data() + 4);
-    if (le::Load<std::uint16_t>(frame.data() + 6) != 0) {
+    const auto flags = le::Load<std::uint16_t>(frame.data() + 6);
+    if ((flags & ~kFlagAnswerSlot) != 0 ||
+        ((flags & kFlagAnswerSlot) != 0 &&
+         (receiver != Receiver::Simhost || frame.size() < kHeaderSize + 4))) {
         result.error = "unknown frame flags";
         return result;
     }
     const auto sequence = le::Load<std::uint32_t>(frame.data() + 8);
+    std::uint32_t answerSlot = 0;
+    if ((flags & kFlagAnswerSlot) != 0) {
+        answerSlot = le::Load<std::uint32_t>(frame.data() + frame.size() - 4);
+        frame = frame.first(frame.size() - 4);
+    }
     Reader reader(frame.subspan(kHeaderSize));
 
 #define TRANSPORT_GET(type, name) &&reader.Get##type(message.name)
-#define TRANSPORT_DECODE(name_, number_, direction, answer, fields)                      \
-    case number_: {                                                                      \
-        if (!Accepts(receiver, name_::kDirection)) {                                     \
-            result.error = std::string(#name_) + " sent the wrong way";                  \
-            return result;                                                               \
-        }                                                                                \
-        name_ message;                                                                   \
-        if (!(true fields)) {                                                            \
-            result.error = std::string(#name_) + ": " + reader.Error();                  \
-            return result;                                                               \
-        }                                                                                \
-        if (!reader.AtEnd()) {                                                           \
-            result.error = std::string(#name_) + ": frame longer than its fields";       \
-            return result;                                                               \
-        }                                                                                \
-        result.decoded = Decoded{sequence, Message(std::in_place_type<name_>, message)}; \
-        return result;                                                                   \
+#define TRANSPORT_DECODE(name_, number_, direction, answer, fields)                     \
+    case number_: {                                                                     \
+        if (!Accepts(receiver, name_::kDirection)) {                                    \
+            result.error = std::string(#name_) + " sent the wrong way";                 \
+            return result;                                                              \
+        }                                                                               \
+        name_ message;                                                                  \
+        if (!(true fields)) {                                                           \
+            result.error = std::string(#name_) + ": " + reader.Error();                 \
+            return result;                                                              \
+        }                                                                               \
+        if (!reader.AtEnd()) {                                                          \
+            result.error = std::string(#name_) + ": frame longer than its fields";      \
+            return result;                                                              \
+        }                                                                               \
+        result.decoded =                                                                \
+            Decoded{sequence, Message(std::in_place_type<name_>, message), answerSlot}; \
+        return result;                                                                  \
     }
     switch (number) {
         SIMHOST_MESSAGES(TRANSPORT_DECODE, TRANSPORT_GET)

@@ -1,7 +1,8 @@
 // Encoding and decoding of the transport's messages: the one place that knows the wire layout
 // (protocol.h describes it). The decoder trusts nothing: a frame whose length does not match its
-// fields, an unknown message number, a message sent in the wrong direction, flags that are not 0,
-// or a name that is too long or has a lone UTF-16 half is refused with a reason.
+// fields, an unknown message number, a message sent in the wrong direction, flags other than a
+// request's answer slot, or a name that is too long or has a lone UTF-16 half is refused with a
+// reason.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@ enum class Receiver { Simhost, Process };
 struct Decoded {
     std::uint32_t sequence = 0;
     Message message;
+    std::uint32_t answerSlot = 0;  // where the request's answer goes (kFlagAnswerSlot), or 0
 };
 
 struct DecodeResult {
@@ -35,6 +37,10 @@ struct DecodeResult {
     std::string error;  // why the frame was refused
     explicit operator bool() const { return decoded.has_value(); }
 };
+
+// The request `frame` with the user address of an answer slot (request_channel.h) that is to
+// take its answer instead of the connection.
+Frame WithAnswerSlot(Frame frame, std::uint32_t slot);
 
 // `frame` is one whole frame, its length field included.
 DecodeResult Decode(std::span<const BYTE> frame, Receiver receiver);

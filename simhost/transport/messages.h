@@ -16,7 +16,7 @@
 #define SIMHOST_MESSAGES(M, F)                                                                   \
     /* The first message of a connection; the I/O window's memfd rides along (SCM_RIGHTS). */    \
     /* A request channel in the window (request_channel.h; size 0: none) carries every frame */  \
-    /* after Hello instead of the socket. */                                                      \
+    /* after Hello instead of the socket. */                                                     \
     M(Hello, 1, Request, HelloAnswer,                                                            \
       F(U32, version) F(U32, pid) F(U64, windowSize) F(U32, windowBase) F(U32, channelAddress)   \
           F(U32, channelSize))                                                                   \
@@ -24,15 +24,11 @@
     /* CreateFile on "\\.\Name" or a stream device such as "UIO1:". */                           \
     M(Open, 3, Request, OpenAnswer, F(Text, name))                                               \
     M(OpenAnswer, 4, Answer, None, F(I32, status) F(U32, file))                                  \
-    /* `answer`: the user address of an answer slot (request_channel.h) that takes the */       \
-    /* IoAnswer instead of the socket; 0: the socket. */                                          \
     M(DeviceControl, 5, Request, IoAnswer,                                                       \
       F(U32, file) F(U32, io) F(U32, code) F(U32, inAddress) F(U32, inLength) F(U32, outAddress) \
-          F(U32, outLength) F(U32, answer))                                                      \
-    M(Read, 6, Request, IoAnswer,                                                                \
-      F(U32, file) F(U32, io) F(U32, address) F(U32, length) F(U32, answer))                     \
-    M(Write, 7, Request, IoAnswer,                                                               \
-      F(U32, file) F(U32, io) F(U32, address) F(U32, length) F(U32, answer))                     \
+          F(U32, outLength))                                                                     \
+    M(Read, 6, Request, IoAnswer, F(U32, file) F(U32, io) F(U32, address) F(U32, length))        \
+    M(Write, 7, Request, IoAnswer, F(U32, file) F(U32, io) F(U32, address) F(U32, length))       \
     /* What the dispatch routine returned; when the request already ended, how it ended. */      \
     M(IoAnswer, 8, Answer, None,                                                                 \
       F(I32, returned) F(U8, completed) F(I32, status) F(U32, information))                      \
@@ -76,7 +72,7 @@
     M(NotifyIcon, 31, Request, DesktopAnswer,                                                    \
       F(U32, operation) F(U64, owner) F(U32, id) F(U32, flags) F(U32, callbackMessage)           \
           F(U64, icon) F(Utf8, tip))                                                             \
-    /* Automation (`simhost ui`, docs/automation.md): a request on a window, in JSON, carried */  \
+    /* Automation (`simhost ui`, docs/automation.md): a request on a window, in JSON, carried */ \
     /* to the window's process, which runs it on its side. A process that answers them says */   \
     /* AutomationServe once it has joined the desktop. Its reply comes in parts of a frame */    \
     /* each; the asker gets the first part and the whole length, and reads on from `offset`. */  \

@@ -2,8 +2,8 @@
 // frame they travel in.
 //
 // A frame is little-endian: u32 length (of what follows it), u16 message number, u16 flags
-// (0), u32 sequence, then the fields in table order. u8/u32/i32/u64 are plain; Text is a u32
-// count of UTF-16 units and the units; Utf8 is a u32 count of bytes and the bytes.
+// (0, or kFlagAnswerSlot), u32 sequence, then the fields in table order. u8/u32/i32/u64 are plain;
+// Text is a u32 count of UTF-16 units and the units; Utf8 is a u32 count of bytes and the bytes.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,10 @@ namespace transport {
 
 // Raised when a message changes meaning; both sides must agree exactly.
 inline constexpr std::uint32_t kProtocolVersion = 2;
+
+// The one frame flag: the frame of a request ends with a u32 after its fields, the user address
+// of an answer slot in the process's window that takes the answer (request_channel.h).
+inline constexpr std::uint16_t kFlagAnswerSlot = 1;
 
 inline constexpr std::size_t kLengthFieldSize = 4;
 inline constexpr std::size_t kHeaderSize = 12;  // length, number, flags, sequence

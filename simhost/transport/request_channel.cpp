@@ -124,15 +124,18 @@ void ChannelReader::Wake() {
     WakeSharedWord(sleeping);
 }
 
-void AnswerInSlot(BYTE* slot, const SlotAnswer& answer) {
-    le::Store<std::int32_t>(slot + 4, answer.returned);
-    le::Store<std::uint32_t>(slot + 8, answer.completed);
-    le::Store<std::int32_t>(slot + 12, answer.status);
-    le::Store<std::uint32_t>(slot + 16, answer.information);
-    std::atomic<std::uint32_t>& state = SharedWord(slot);
-    if (state.exchange(kSlotReady) == kSlotWaiting) {
-        WakeSharedWord(state);
+bool AnswerInSlot(BYTE* slot, std::span<const BYTE> frame) {
+    std::uint32_t state = kSlotOnSocket;
+    if (frame.size() <= kAnswerSlotFrameBytes) {
+        le::Store<std::uint32_t>(slot + 4, static_cast<std::uint32_t>(frame.size()));
+        std::memcpy(slot + 8, frame.data(), frame.size());
+        state = kSlotReady;
     }
+    std::atomic<std::uint32_t>& word = SharedWord(slot);
+    if (word.exchange(state) == kSlotWaiting) {
+        WakeSharedWord(word);
+    }
+    return state == kSlotReady;
 }
 
 SlotState WaitForSlot(BYTE* slot) {
@@ -146,13 +149,12 @@ SlotState WaitForSlot(BYTE* slot) {
     }
 }
 
-SlotAnswer ReadSlot(const BYTE* slot) {
-    SlotAnswer answer;
-    answer.returned = le::Load<std::int32_t>(slot + 4);
-    answer.completed = static_cast<std::uint8_t>(le::Load<std::uint32_t>(slot + 8));
-    answer.status = le::Load<std::int32_t>(slot + 12);
-    answer.information = le::Load<std::uint32_t>(slot + 16);
-    return answer;
+std::span<const BYTE> SlotFrame(const BYTE* slot) {
+    const std::uint32_t length = le::Load<std::uint32_t>(slot + 4);
+    if (length > kAnswerSlotFrameBytes) {
+        return {};
+    }
+    return {slot + 8, length};
 }
 
 bool BreakSlot(BYTE* slot) {

@@ -13,9 +13,10 @@
 // Each side keeps its own counter privately and only publishes it, so nothing the other side
 // writes there can move it; simhost treats a `produced` more than a ring ahead as a violation.
 //
-// An answer slot is 20 bytes: state, then the IoAnswer's returned, completed, status and
-// information. simhost fills the four and then sets the state to kSlotReady, waking the process
-// if it had marked the slot kSlotWaiting.
+// An answer slot is kAnswerSlotSize bytes: state, the length of the answer's frame, the frame.
+// simhost writes the frame and then sets the state to kSlotReady, waking the process if it had
+// marked the slot kSlotWaiting; an answer too long for the slot goes over the socket instead,
+// and the state says so (kSlotOnSocket).
 #pragma once
 
 #include <atomic>
@@ -32,18 +33,14 @@ inline constexpr std::uint32_t kChannelHeadSize = 16;
 inline constexpr std::uint32_t kChannelRingSize = 64 * 1024;
 inline constexpr std::uint32_t kChannelSize = kChannelHeadSize + kChannelRingSize;
 
-inline constexpr std::uint32_t kAnswerSlotSize = 20;
+inline constexpr std::uint32_t kAnswerSlotSize = 1024;
+inline constexpr std::uint32_t kAnswerSlotFrameBytes = kAnswerSlotSize - 8;
 enum SlotState : std::uint32_t {
-    kSlotPending = 0,  // asked, not answered
-    kSlotWaiting = 1,  // asked, and the process sleeps on the slot
-    kSlotReady = 2,    // the answer is in the slot
-    kSlotBroken = 3,   // the connection ended first (set by the process itself)
-};
-struct SlotAnswer {
-    std::int32_t returned = 0;
-    std::uint8_t completed = 0;
-    std::int32_t status = 0;
-    std::uint32_t information = 0;
+    kSlotPending = 0,   // asked, not answered
+    kSlotWaiting = 1,   // asked, and the process sleeps on the slot
+    kSlotReady = 2,     // the answer's frame is in the slot
+    kSlotBroken = 3,    // the connection ended first (set by the process itself)
+    kSlotOnSocket = 4,  // the answer did not fit and comes over the socket
 };
 
 // Futex waits and wakes on a word of shared memory (another process may wait on or wake it).
@@ -96,12 +93,14 @@ class ChannelReader {
     std::uint32_t consumed = 0;
 };
 
-// simhost's side of an answer slot: fills it and wakes the process if it sleeps on it.
-void AnswerInSlot(BYTE* slot, const SlotAnswer& answer);
-// The process's side: waits (spinning briefly first) until the slot is no longer pending, and
-// returns its state; then ReadSlot gives the answer.
+// simhost's side of an answer slot: puts the answer's frame there and wakes the process if it
+// sleeps on it. False when the frame does not fit: the slot then says kSlotOnSocket, and the
+// caller sends the frame over the socket.
+bool AnswerInSlot(BYTE* slot, std::span<const BYTE> frame);
+// The process's side: waits until the slot is no longer pending, and returns its state; then
+// SlotFrame gives the answer's frame (empty if simhost's length is impossible).
 SlotState WaitForSlot(BYTE* slot);
-SlotAnswer ReadSlot(const BYTE* slot);
+std::span<const BYTE> SlotFrame(const BYTE* slot);
 // Marks a slot still pending as broken and wakes its waiter; false when it was answered first.
 bool BreakSlot(BYTE* slot);
 

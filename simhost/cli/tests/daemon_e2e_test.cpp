@@ -14,10 +14,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -307,7 +307,7 @@ class RawClient {
     // Says Hello with `window`'s memfd (or `fd` in its place) and returns simhost's answer.
     HelloAnswer Hello(iowindow::IoWindow& window, int fd = -1, std::uint32_t pid = ::getpid(),
                       std::uint32_t channelAddress = 0, std::uint32_t channelSize = 0) {
-        transport::Hello hello{kProtocolVersion, pid,           window.Size(), window.UserBase(),
+        transport::Hello hello{kProtocolVersion, pid,        window.Size(), window.UserBase(),
                                channelAddress,   channelSize};
         SendAll(socket.Get(), Encode(1, hello), fd >= 0 ? fd : window.Fd());
         Frame frame;
@@ -365,7 +365,7 @@ TEST_F(DaemonTest, HostileClientsAreDisconnectedWhileOthersAreServed) {
     Frame impossibleLength(kHeaderSize, 0xFF);
     Frame unknownMessage = Encode(5, Ping{});
     unknownMessage[4] = 0x77;
-    Frame shortControl = Encode(5, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0, 0});
+    Frame shortControl = Encode(5, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0});
     shortControl.resize(shortControl.size() - 4);
     shortControl[0] = static_cast<BYTE>(shortControl.size() - 4);
     struct Case {
@@ -377,8 +377,8 @@ TEST_F(DaemonTest, HostileClientsAreDisconnectedWhileOthersAreServed) {
         {"unknown message", unknownMessage},
         {"frame shorter than its fields", shortControl},
         {"another process's file",
-         Encode(5, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0, 0})},
-        {"address past the window", Encode(5, transport::Read{file, 1, end - 8, 16, 0})},
+         Encode(5, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0})},
+        {"address past the window", Encode(5, transport::Read{file, 1, end - 8, 16})},
     };
     for (const Case& c : cases) {
         RawClient hostile(socketPath);

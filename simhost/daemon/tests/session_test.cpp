@@ -211,35 +211,38 @@ TEST_F(SessionTest, RequestsNoClientSendsAreViolations) {
     const Case cases[] = {
         {"another process's file",
          [&](std::uint32_t) {
-             return Encode(2, DeviceControl{foreign, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0, 0});
+             return Encode(2, DeviceControl{foreign, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0});
          }},
         {"a file never opened",
          [&](std::uint32_t file) { return Encode(2, transport::Cancel{file + 1000}); }},
         {"input below the window",
          [&](std::uint32_t file) {
-             return Encode(2, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0x1000, 4, 0, 0, 0});
+             return Encode(2, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0x1000, 4, 0, 0});
          }},
         {"output running past the window's end",
          [&](std::uint32_t file) {
              return Encode(2,
-                           DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, end - 2, 4, 0});
+                           DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, end - 2, 4});
          }},
         {"a range that wraps 32 bits",
          [&](std::uint32_t file) {
-             return Encode(2, transport::Read{file, 1, 0xFFFFFFF0, 0x20, 0});
+             return Encode(2, transport::Read{file, 1, 0xFFFFFFF0, 0x20});
          }},
         {"a write starting at the end",
          [&](std::uint32_t file) {
-             return Encode(2, transport::Write{file, 1, end, 1, 0});
+             return Encode(2, transport::Write{file, 1, end, 1});
          }},
         {"an answer slot past the window's end",
-         [&](std::uint32_t file) {
-             return Encode(2, DeviceControl{file, 1, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0,
-                                            end - kAnswerSlotSize + 4});
+         [&](std::uint32_t) {
+             return WithAnswerSlot(Encode(2, Ping{}), end - kAnswerSlotSize + 4);
          }},
         {"an answer slot not on a 4-byte boundary",
          [&](std::uint32_t file) {
-             return Encode(2, transport::Read{file, 1, 0, 0, base + 2});
+             return WithAnswerSlot(Encode(2, transport::Read{file, 1, 0, 0}), base + 2);
+         }},
+        {"an answer slot on a request answered otherwise",
+         [&](std::uint32_t) {
+             return WithAnswerSlot(Encode(2, transport::GetForeground{}), base);
          }},
         {"a second Hello",
          [&](std::uint32_t) {
@@ -263,23 +266,29 @@ TEST_F(SessionTest, RequestsNoClientSendsAreViolations) {
     Session session(endpoint, MemoryOf(window), sink, 1);
     ASSERT_TRUE(session.Handle(Encode(1, Open{simtest::kDeviceName}), violation));
     const std::uint32_t file = sink->Last<OpenAnswer>().file;
-    EXPECT_TRUE(session.Handle(Encode(2, transport::Read{file, 1, end - 4, 4, 0}), violation))
+    EXPECT_TRUE(session.Handle(Encode(2, transport::Read{file, 1, end - 4, 4}), violation))
         << violation;
     EXPECT_EQ(sink->Last<IoAnswer>().status, STATUS_SUCCESS);
     EXPECT_EQ(sink->Last<IoAnswer>().information, 4u);
 
-    // An answer asked into a slot comes there, and not over the connection.
+    // Answers asked into a slot come there, and not over the connection.
     iowindow::IoBuffer slot = window->Allocate(kAnswerSlotSize);
     EXPECT_TRUE(session.Handle(
-        Encode(3, transport::Read{file, 2, end - 8, 8, slot.UserAddress()}), violation))
+        WithAnswerSlot(Encode(3, transport::Read{file, 2, end - 8, 8}), slot.UserAddress()),
+        violation))
         << violation;
     EXPECT_EQ(WaitForSlot(slot.Data()), kSlotReady);
-    const SlotAnswer answer = ReadSlot(slot.Data());
-    EXPECT_EQ(answer.returned, STATUS_SUCCESS);
-    EXPECT_EQ(answer.completed, 1);
-    EXPECT_EQ(answer.status, STATUS_SUCCESS);
-    EXPECT_EQ(answer.information, 8u);
+    DecodeResult answer = Decode(SlotFrame(slot.Data()), Receiver::Process);
+    ASSERT_TRUE(answer) << answer.error;
+    EXPECT_EQ(answer.decoded->sequence, 3u);
+    EXPECT_EQ(std::get<IoAnswer>(answer.decoded->message),
+              (IoAnswer{STATUS_SUCCESS, 1, STATUS_SUCCESS, 8}));
     EXPECT_EQ(sink->Last<IoAnswer>().information, 4u) << "nothing more was sent";
+
+    iowindow::IoBuffer second = window->Allocate(kAnswerSlotSize);
+    EXPECT_TRUE(session.Handle(WithAnswerSlot(Encode(4, Ping{}), second.UserAddress()), violation));
+    EXPECT_EQ(WaitForSlot(second.Data()), kSlotReady);
+    EXPECT_EQ(sink->Last<IoAnswer>().information, 4u);
 }
 
 TEST_F(SessionTest, AnIoNumberStillInFlightCannotBeReused) {
@@ -289,10 +298,10 @@ TEST_F(SessionTest, AnIoNumberStillInFlightCannotBeReused) {
     ASSERT_TRUE(session.Handle(Encode(1, Open{simtest::kDeviceName}), violation));
     const std::uint32_t file = sink->Last<OpenAnswer>().file;
     ASSERT_TRUE(session.Handle(
-        Encode(2, DeviceControl{file, 5, simtest::IOCTL_SIMTEST_PEND, 0, 0, 0, 0, 0}), violation));
+        Encode(2, DeviceControl{file, 5, simtest::IOCTL_SIMTEST_PEND, 0, 0, 0, 0}), violation));
     EXPECT_EQ(sink->Last<IoAnswer>().returned, STATUS_PENDING);
     EXPECT_FALSE(session.Handle(
-        Encode(3, DeviceControl{file, 5, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0, 0}), violation));
+        Encode(3, DeviceControl{file, 5, simtest::IOCTL_SIMTEST_ECHO, 0, 0, 0, 0}), violation));
     EXPECT_NE(violation.find("in flight"), std::string::npos);
 }
 
@@ -305,7 +314,7 @@ TEST_F(SessionTest, AProcessThatGoesAwayLeavesNothingOpen) {
             ASSERT_TRUE(session.Handle(Encode(1, Open{simtest::kDeviceName}), violation));
             const std::uint32_t file = sink->Last<OpenAnswer>().file;
             ASSERT_TRUE(session.Handle(
-                Encode(2, DeviceControl{file, i + 1, simtest::IOCTL_SIMTEST_PEND, 0, 0, 0, 0, 0}),
+                Encode(2, DeviceControl{file, i + 1, simtest::IOCTL_SIMTEST_PEND, 0, 0, 0, 0}),
                 violation));
         }
         EXPECT_EQ(Counts().openFiles, 4u);

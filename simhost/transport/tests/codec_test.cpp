@@ -27,8 +27,13 @@ TEST(CodecTest, EveryFieldKindSurvivesTheTrip) {
     EXPECT_EQ(RoundTrip(answer, Receiver::Process), answer);
     Open open{u"\\\\.\\Ferrox5\U0001F600"};
     EXPECT_EQ(RoundTrip(open, Receiver::Simhost), open);
-    DeviceControl control{3, 9, 0x12345678, 0x40000000, 556, 0x40001000, 0xFFFFFFFF, 0x40002040};
+    DeviceControl control{3, 9, 0x12345678, 0x40000000, 556, 0x40001000, 0xFFFFFFFF};
     EXPECT_EQ(RoundTrip(control, Receiver::Simhost), control);
+    DecodeResult slotted =
+        Decode(WithAnswerSlot(Encode(7, control), 0x40002040), Receiver::Simhost);
+    ASSERT_TRUE(slotted) << slotted.error;
+    EXPECT_EQ(std::get<DeviceControl>(slotted.decoded->message), control);
+    EXPECT_EQ(slotted.decoded->answerSlot, 0x40002040u);
     IoAnswer io{0x103, 1, static_cast<std::int32_t>(0xC0000120), 77};
     EXPECT_EQ(RoundTrip(io, Receiver::Process), io);
     EXPECT_EQ(RoundTrip(Ping{}, Receiver::Simhost), Ping{});
@@ -49,7 +54,7 @@ Frame WithLength(Frame frame) {
 }
 
 TEST(CodecTest, BrokenFramesAreRefusedWithAReason) {
-    const Frame control = Encode(1, DeviceControl{1, 2, 3, 4, 5, 6, 7, 8});
+    const Frame control = Encode(1, DeviceControl{1, 2, 3, 4, 5, 6, 7});
     struct Case {
         const char* what;
         Frame frame;
@@ -61,7 +66,7 @@ TEST(CodecTest, BrokenFramesAreRefusedWithAReason) {
     Frame unknown = control;
     le::Store<std::uint16_t>(unknown.data() + 4, 999);
     Frame flagged = control;
-    le::Store<std::uint16_t>(flagged.data() + 6, 1);
+    le::Store<std::uint16_t>(flagged.data() + 6, 2);
     Frame lying = control;
     le::Store<std::uint32_t>(lying.data(), 9999);
     Frame longName = Encode(1, Open{std::u16string(kMaxTextUnits + 1, u'a')});
@@ -72,7 +77,9 @@ TEST(CodecTest, BrokenFramesAreRefusedWithAReason) {
         {"one byte short", WithLength(shortened), Receiver::Simhost},
         {"one byte long", WithLength(lengthened), Receiver::Simhost},
         {"unknown number", unknown, Receiver::Simhost},
-        {"flags set", flagged, Receiver::Simhost},
+        {"an unknown flag", flagged, Receiver::Simhost},
+        {"an answer slot on an answer", WithAnswerSlot(Encode(1, IoAnswer{}), 0x40000000),
+         Receiver::Process},
         {"length field disagrees", lying, Receiver::Simhost},
         {"request sent to a process", control, Receiver::Process},
         {"answer sent to simhost", Encode(1, StatusAnswer{0}), Receiver::Simhost},
@@ -91,7 +98,7 @@ TEST(CodecTest, BrokenFramesAreRefusedWithAReason) {
 TEST(CodecTest, FrameReaderCutsAStreamWhateverItsPieces) {
     Frame stream;
     for (std::uint32_t i = 0; i < 5; ++i) {
-        Frame one = Encode(i, Read{i, i, 0x40000000, 10, 0});
+        Frame one = Encode(i, Read{i, i, 0x40000000, 10});
         stream.insert(stream.end(), one.begin(), one.end());
     }
     for (std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{13}, stream.size()}) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "simhost/transport/codec.h"
 #include "simhost/transport/request_channel.h"
 
 namespace transport {
@@ -100,18 +101,15 @@ TEST(RequestChannelTest, AReaderWaitingForBytesWakesWhenStopped) {
 }
 
 TEST(AnswerSlotTest, AWaiterWakesWithTheAnswerOrWithTheBreakWhicheverComesFirst) {
-    std::uint32_t words[kAnswerSlotSize / 4] = {};
-    BYTE* slot = reinterpret_cast<BYTE*>(words);
-    const SlotAnswer answer{0x103, 1, static_cast<std::int32_t>(0xC0000120), 77};
+    std::vector<std::uint32_t> words(kAnswerSlotSize / 4, 0);
+    BYTE* slot = reinterpret_cast<BYTE*>(words.data());
+    const Frame answer = Encode(7, IoAnswer{0x103, 1, static_cast<std::int32_t>(0xC0000120), 77});
 
-    AnswerInSlot(slot, answer);  // answered before anyone waits
+    EXPECT_TRUE(AnswerInSlot(slot, answer));  // answered before anyone waits
     EXPECT_EQ(WaitForSlot(slot), kSlotReady);
     EXPECT_FALSE(BreakSlot(slot)) << "an answered slot keeps its answer";
-    const SlotAnswer read = ReadSlot(slot);
-    EXPECT_EQ(read.returned, answer.returned);
-    EXPECT_EQ(read.completed, answer.completed);
-    EXPECT_EQ(read.status, answer.status);
-    EXPECT_EQ(read.information, answer.information);
+    const std::span<const BYTE> frame = SlotFrame(slot);
+    EXPECT_EQ(Frame(frame.begin(), frame.end()), answer);
 
     for (const bool answered : {true, false}) {
         SharedWord(slot).store(kSlotPending);
@@ -125,6 +123,17 @@ TEST(AnswerSlotTest, AWaiterWakesWithTheAnswerOrWithTheBreakWhicheverComesFirst)
         waiting.join();
         EXPECT_EQ(woke.load(), answered ? kSlotReady : kSlotBroken);
     }
+}
+
+TEST(AnswerSlotTest, AnAnswerTooLongForTheSlotIsSentElsewhereAndAnImpossibleLengthReadsEmpty) {
+    std::vector<std::uint32_t> words(kAnswerSlotSize / 4, 0);
+    BYTE* slot = reinterpret_cast<BYTE*>(words.data());
+    EXPECT_FALSE(AnswerInSlot(slot, Frame(kAnswerSlotFrameBytes + 1, 0)));
+    EXPECT_EQ(WaitForSlot(slot), kSlotOnSocket);
+    EXPECT_TRUE(AnswerInSlot(slot, Frame(kAnswerSlotFrameBytes, 1)));
+    EXPECT_EQ(SlotFrame(slot).size(), kAnswerSlotFrameBytes);
+    words[1] = kAnswerSlotFrameBytes + 1;  // a length simhost never writes
+    EXPECT_TRUE(SlotFrame(slot).empty());
 }
 
 }  // namespace
