@@ -42,11 +42,23 @@ class SocketLink final : public Link {
     }
 
     bool Send(const Frame& frame) override {
-        std::lock_guard lock(sendMutex);
-        if (closed.load()) {
-            return false;
+        bool wake = false;
+        {
+            std::lock_guard lock(sendMutex);
+            if (closed.load()) {
+                return false;
+            }
+            if (!channel) {
+                return SendAll(socket.Get(), frame);
+            }
+            if (!channel.Write(frame, closed, wake)) {
+                return false;
+            }
         }
-        return channel ? channel.Write(frame, closed) : SendAll(socket.Get(), frame);
+        if (wake) {
+            channel.WakeReader();
+        }
+        return true;
     }
 
     void Close() override {

@@ -47,7 +47,9 @@ void WakeSharedWord(std::atomic<std::uint32_t>& word) {
     Futex(word, FUTEX_WAKE, 1, nullptr);
 }
 
-bool ChannelWriter::Write(std::span<const BYTE> bytes, const std::atomic<bool>& closed) {
+bool ChannelWriter::Write(std::span<const BYTE> bytes, const std::atomic<bool>& closed,
+                          bool& wakeReader) {
+    wakeReader = false;
     const auto size = static_cast<std::uint32_t>(bytes.size());
     if (bytes.size() > kChannelRingSize) {
         return false;
@@ -74,11 +76,12 @@ bool ChannelWriter::Write(std::span<const BYTE> bytes, const std::atomic<bool>& 
     std::memcpy(ring, bytes.data() + first, size - first);
     produced += size;
     SharedWord(channel + kProduced).store(produced);
-    std::atomic<std::uint32_t>& sleeping = SharedWord(channel + kSleeping);
-    if (sleeping.exchange(0) == 1) {
-        WakeSharedWord(sleeping);
-    }
+    wakeReader = SharedWord(channel + kSleeping).exchange(0) == 1;
     return true;
+}
+
+void ChannelWriter::WakeReader() {
+    WakeSharedWord(SharedWord(channel + kSleeping));
 }
 
 void ChannelWriter::WakeWriter() {

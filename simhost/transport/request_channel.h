@@ -62,8 +62,11 @@ class ChannelWriter {
     explicit operator bool() const { return channel != nullptr; }
 
     // Puts `bytes` (at most kChannelRingSize) into the ring, waiting while it is too full;
-    // false, having written nothing, when `closed` holds before there is room.
-    bool Write(std::span<const BYTE> bytes, const std::atomic<bool>& closed);
+    // false, having written nothing, when `closed` holds before there is room. `wakeReader` is
+    // set when simhost sleeps and must be woken (WakeReader): the caller does that after letting
+    // other writers in, as the wake-up is the slow part.
+    bool Write(std::span<const BYTE> bytes, const std::atomic<bool>& closed, bool& wakeReader);
+    void WakeReader();
     // Wakes a writer waiting for room so it sees `closed`.
     void WakeWriter();
 

@@ -444,7 +444,10 @@ TEST_F(DaemonTest, HostileRequestChannelsAreRefusedOrDisconnected) {
          [&](RawClient&, BYTE* channel) {
              Frame unknown = Encode(5, Ping{});
              unknown[4] = 0x77;
-             ChannelWriter(channel).Write(unknown, never);
+             ChannelWriter writer(channel);
+             bool wake = false;
+             writer.Write(unknown, never, wake);
+             writer.WakeReader();
          }},
         {"more claimed than the ring holds",
          [](RawClient&, BYTE* channel) {

@@ -37,7 +37,11 @@ TEST(RequestChannelTest, BytesArriveInOrderThroughEveryWrapWhileBothSidesWait) {
     std::thread writing([&] {
         std::size_t at = 0;
         for (std::size_t size : sizes) {
-            ASSERT_TRUE(writer.Write(std::span<const BYTE>(sent.data() + at, size), never));
+            bool wake = false;
+            ASSERT_TRUE(writer.Write(std::span<const BYTE>(sent.data() + at, size), never, wake));
+            if (wake) {
+                writer.WakeReader();
+            }
             at += size;
         }
     });
@@ -67,7 +71,8 @@ TEST(RequestChannelTest, AClaimOfMoreThanARingIsRefusedAndAWriteTooBigIsNotMade)
     ChannelWriter writer(other.Data());
     std::vector<BYTE> tooBig(kChannelRingSize + 1);
     const std::atomic<bool> never{false};
-    EXPECT_FALSE(writer.Write(tooBig, never));
+    bool wake = false;
+    EXPECT_FALSE(writer.Write(tooBig, never, wake));
     EXPECT_EQ(SharedWord(other.Data()).load(), 0u);
 }
 
@@ -76,9 +81,13 @@ TEST(RequestChannelTest, AClosedWriterGivesUpWaitingForRoom) {
     ChannelWriter writer(memory.Data());
     std::vector<BYTE> ring(kChannelRingSize);
     std::atomic<bool> closed{false};
-    ASSERT_TRUE(writer.Write(ring, closed));
+    bool wake = false;
+    ASSERT_TRUE(writer.Write(ring, closed, wake));
     std::atomic<bool> written{true};
-    std::thread waiting([&] { written = writer.Write(ring, closed); });
+    std::thread waiting([&] {
+        bool ignored = false;
+        written = writer.Write(ring, closed, ignored);
+    });
     closed = true;
     writer.WakeWriter();
     waiting.join();
