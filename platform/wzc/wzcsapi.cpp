@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -121,14 +122,30 @@ ULONG WindowAddress(const void* pointer) {
 }
 
 // The form of the entry the running system's library uses: the service says, in the key
-// table's answer.
+// table's answer. A computer's system does not change while a connection to it lasts, so it is
+// asked once per connection (the supervision queries every adapter several times a second).
 std::optional<WzcForm> CurrentForm(DWORD* error) {
-    std::optional<transport::ServiceAnswer> answer = AskSystem(transport::WzcEnumInterfaces{});
+    static std::mutex mutex;
+    static std::weak_ptr<simclient::Connection> askedOn;
+    static WzcForm known = WzcForm::FlagsAt36;
+    std::shared_ptr<simclient::Connection> connection = simclient::SystemConnection();
+    {
+        std::lock_guard lock(mutex);
+        if (connection != nullptr && askedOn.lock() == connection) {
+            return known;
+        }
+    }
+    std::optional<transport::ServiceAnswer> answer =
+        connection ? connection->AskInSlot(transport::WzcEnumInterfaces{})
+                   : std::optional<transport::ServiceAnswer>();
     if (!answer) {
         *error = RPC_S_SERVER_UNAVAILABLE;
         return std::nullopt;
     }
-    return static_cast<WzcForm>(answer->value);
+    std::lock_guard lock(mutex);
+    askedOn = connection;
+    known = static_cast<WzcForm>(answer->value);
+    return known;
 }
 
 IntfEntryLayout LayoutOf(WzcForm form) {
