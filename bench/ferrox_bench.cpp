@@ -70,6 +70,9 @@ struct Setup {
     ~Setup() {
         reader.reset();
         W32N_CloseAdapter(handle);
+        if (connection) {
+            connection->Close();  // before the computer goes
+        }
         channel.reset();
         connection.reset();
         RegistrySetDatabasePath(nullptr);

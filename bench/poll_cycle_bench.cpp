@@ -51,6 +51,9 @@ struct Computer {
         channel = std::make_unique<win32::DeviceChannelScope>(connection);
     }
     ~Computer() {
+        if (connection) {
+            connection->Close();  // before the computer goes
+        }
         channel.reset();
         connection.reset();
         system.reset();

@@ -328,17 +328,24 @@ void Server::ServeSocket(int socket, FrameReader& reader, Session& session, Sock
 // anything) it ends the connection and wakes this thread.
 void Server::ServeChannel(int socket, ChannelReader channel, FrameReader& reader, Session& session,
                           SocketSink& sink, std::string& reason) {
-    std::atomic<bool> over{false};
-    std::string watcherReason;
+    std::atomic<bool> gone{false};  // the watcher saw the process go, or break the protocol
+    std::atomic<bool> done{false};  // this thread is finished with the connection
+    std::string watcherReason;      // why the watcher stopped, when the process broke something
     std::thread watcher([&] {
-        while (!over.load() && PollSocket(socket, sink, nullptr, watcherReason)) {
+        while (!done.load() && PollSocket(socket, sink, nullptr, watcherReason)) {
         }
-        over.store(true);
+        gone.store(true);
         channel.Wake();
     });
     BYTE buffer[kMaxFrameSize];
     bool healthy = true;
-    while (healthy && !over.load() && !stopping.load()) {
+    while (healthy && !stopping.load()) {
+        // Read after looking: what a process wrote into its channel before it went is handled,
+        // as the last bytes of a socket are read before its end.
+        const bool ended = gone.load();
+        if (ended && !watcherReason.empty()) {
+            break;
+        }
         const long n = channel.Read(buffer);
         if (n < 0) {
             reason = "broke the protocol: its request channel claims more than it holds";
@@ -346,14 +353,16 @@ void Server::ServeChannel(int socket, ChannelReader channel, FrameReader& reader
         } else if (n > 0) {
             reader.Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
             healthy = HandleFrames(reader, session, reason);
+        } else if (ended) {
+            break;
         } else {
-            channel.Wait(over);
+            channel.Wait(gone);
         }
     }
-    const bool watcherEnded = over.exchange(true);
+    done.store(true);
     ::shutdown(socket, SHUT_RDWR);  // ends the watcher's poll
     watcher.join();
-    if (healthy && watcherEnded && !watcherReason.empty()) {
+    if (healthy && !watcherReason.empty()) {
         reason = watcherReason;
     }
 }

@@ -50,6 +50,11 @@ class InProcessComputer : public ::testing::Test {
     }
 
     void Shutdown() {
+        // Closed before the computer goes, as a process's exit closes its connection: a
+        // request's completion may still hold the connection on the delivery thread.
+        if (connection) {
+            connection->Close();
+        }
         channel.reset();
         connection.reset();
         system.reset();

@@ -56,6 +56,11 @@ class FerroxTest : public ::testing::Test {
         ASSERT_EQ(RegistrySetDatabasePath((dir.path + "/registry.db").c_str()), ERROR_SUCCESS);
     }
     void TearDown() override {
+        // Closed before the kernel goes, as a process's exit closes its connection: a request's
+        // completion may still hold the connection on the delivery thread.
+        if (connection) {
+            connection->Close();
+        }
         channel.reset();
         connection.reset();
         if (kernel) {

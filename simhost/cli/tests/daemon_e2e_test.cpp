@@ -466,6 +466,25 @@ TEST_F(DaemonTest, HostileRequestChannelsAreRefusedOrDisconnected) {
         EXPECT_TRUE(hostile.Disconnected()) << c.what;
     }
     EXPECT_EQ(connection->Ping(), STATUS_SUCCESS);
+
+    // What a process writes into its channel just before it goes is still read, as the last
+    // bytes of a socket are: here a broken frame, left without waking simhost.
+    {
+        iowindow::IoBuffer channel = window->Allocate(kChannelSize);
+        {
+            RawClient leaving(socketPath);
+            ASSERT_EQ(leaving.Hello(*window, -1, pid, channel.UserAddress(), kChannelSize).status,
+                      STATUS_SUCCESS);
+            // simhost sleeps on the channel by now: nothing but the process's end wakes it.
+            ASSERT_TRUE(Eventually([&] { return SharedWord(channel.Data() + 4).load() == 1; }));
+            Frame last = Encode(5, Ping{});
+            last[4] = 0x7E;
+            bool wake = false;
+            ASSERT_TRUE(ChannelWriter(channel.Data()).Write(last, never, wake));
+        }
+        EXPECT_TRUE(Eventually(
+            [&] { return Log().find("unknown message number 126") != std::string::npos; }));
+    }
 }
 
 TEST_F(DaemonTest, StopsCleanlyOnStopAndOnSigterm) {
