@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -29,29 +30,27 @@ namespace {
 class SocketLink final : public Link {
   public:
     SocketLink(UniqueFd socket, FrameReader reader, iowindow::IoBuffer channelBuffer)
-        : socket(std::move(socket)),
-          wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-          reader(std::move(reader)),
+        : state(std::make_shared<ReaderState>(std::move(socket), std::move(reader))),
           channelBuffer(std::move(channelBuffer)),
           channel(this->channelBuffer ? this->channelBuffer.Data() : nullptr) {}
     ~SocketLink() override { Close(); }
 
     void Start(LinkReceiver& target) override {
-        receiver = &target;
-        thread = std::thread([this] { ReadLoop(); });
+        state->receiver = &target;
+        thread = std::thread([state = state] { ReadLoop(*state); });
     }
 
     bool Send(const Frame& frame) override {
         bool wake = false;
         {
             std::lock_guard lock(sendMutex);
-            if (closed.load()) {
+            if (state->closed.load()) {
                 return false;
             }
             if (!channel) {
-                return SendAll(socket.Get(), frame);
+                return SendAll(state->socket.Get(), frame);
             }
-            if (!channel.Write(frame, closed, wake)) {
+            if (!channel.Write(frame, state->closed, wake)) {
                 return false;
             }
         }
@@ -62,39 +61,59 @@ class SocketLink final : public Link {
     }
 
     void Close() override {
-        closed.store(true);
-        ::shutdown(socket.Get(), SHUT_RDWR);
+        state->closed.store(true);
+        ::shutdown(state->socket.Get(), SHUT_RDWR);
         if (channel) {
             channel.WakeWriter();
         }
-        Kick();
-        // The reader itself may close the link (simhost sent garbage); it cannot wait for
-        // itself, and it returns to its loop, which ends.
-        if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) {
+        state->Kick();
+        if (!thread.joinable()) {
+            return;
+        }
+        if (thread.get_id() == std::this_thread::get_id()) {
+            // The reader closes the link itself: simhost sent garbage, or the receiver let go of
+            // its last reference while taking a frame. The reader cannot wait for itself; it
+            // leaves its loop without touching the receiver again, and its state outlives us.
+            state->receiverGone = true;
+            thread.detach();
+        } else {
             thread.join();
         }
     }
 
   private:
-    void Kick() {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = ::write(wake.Get(), &one, sizeof(one));
-    }
+    // What the reader thread uses; shared with it, so the link may go first.
+    struct ReaderState {
+        ReaderState(UniqueFd socket, FrameReader reader)
+            : socket(std::move(socket)),
+              wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+              reader(std::move(reader)) {}
+        void Kick() {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] ssize_t written = ::write(wake.Get(), &one, sizeof(one));
+        }
+        UniqueFd socket;
+        UniqueFd wake;  // makes the reader look again: a close
+        FrameReader reader;
+        LinkReceiver* receiver = nullptr;
+        std::atomic<bool> closed{false};
+        bool receiverGone = false;  // the reader thread's own
+    };
 
-    void ReadLoop() {
+    static void ReadLoop(ReaderState& state) {
         std::string reason = "simhost closed the connection";
         Frame frame;
         BYTE buffer[kMaxFrameSize];
         for (;;) {
-            pollfd fds[2] = {{socket.Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
+            pollfd fds[2] = {{state.socket.Get(), POLLIN, 0}, {state.wake.Get(), POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
                 reason = std::string("connection to simhost failed: ") + std::strerror(errno);
                 break;
             }
-            if (closed.load()) {
+            if (state.closed.load()) {
                 break;
             }
-            const ssize_t n = ::recv(socket.Get(), buffer, sizeof(buffer), MSG_DONTWAIT);
+            const ssize_t n = ::recv(state.socket.Get(), buffer, sizeof(buffer), MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
                 if (n < 0) {
                     reason = std::string("connection to simhost failed: ") + std::strerror(errno);
@@ -102,28 +121,27 @@ class SocketLink final : public Link {
                 break;
             }
             if (n > 0) {
-                reader.Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
+                state.reader.Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
             }
             FrameReader::Result next;
-            while ((next = reader.Next(frame, &reason)) == FrameReader::Result::Frame) {
-                receiver->OnFrame(frame);
+            while ((next = state.reader.Next(frame, &reason)) == FrameReader::Result::Frame) {
+                state.receiver->OnFrame(frame);
+                if (state.receiverGone) {
+                    return;
+                }
             }
             if (next == FrameReader::Result::Broken) {
                 break;
             }
         }
-        if (!closed.load()) {
-            receiver->OnClosed(reason);
+        if (!state.closed.load()) {
+            state.receiver->OnClosed(reason);
         }
     }
 
-    UniqueFd socket;
-    UniqueFd wake;  // makes the reader look again: a close
-    LinkReceiver* receiver = nullptr;
+    std::shared_ptr<ReaderState> state;
     std::thread thread;
     std::mutex sendMutex;  // one sender at a time, on the socket or in the channel
-    std::atomic<bool> closed{false};
-    FrameReader reader;  // the reader thread's
     iowindow::IoBuffer channelBuffer;
     ChannelWriter channel;
 };

@@ -18,11 +18,12 @@ namespace {
 // thread takes part in the clock and waits for frames in a platform wait, so a frame queued by
 // a running thread makes it running at once: between an answer being queued and the asking
 // thread being woken by it, the clock never sees everyone idle and never moves.
-class Delivery final : public FrameSink {
+class Delivery final : public FrameSink, public std::enable_shared_from_this<Delivery> {
   public:
     void Start(simclient::LinkReceiver& target) {
         receiver = &target;
-        thread = std::thread([this] { Run(); });
+        // The thread keeps the delivery alive: the receiver may let go of the link from it.
+        thread = std::thread([self = shared_from_this()] { self->Run(); });
     }
 
     void Send(transport::Frame frame) override {
@@ -51,9 +52,20 @@ class Delivery final : public FrameSink {
     }
 
     void Join() {
-        if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) {
-            thread.join();
+        std::unique_lock lock(joining);
+        if (!thread.joinable()) {
+            return;
         }
+        if (thread.get_id() == std::this_thread::get_id()) {
+            // The receiver let go of its last reference while taking a frame: the thread
+            // cannot wait for itself; it delivers nothing more and leaves.
+            receiverGone = true;
+            thread.detach();
+            return;
+        }
+        std::thread running = std::move(thread);
+        lock.unlock();
+        running.join();
     }
 
   private:
@@ -75,6 +87,9 @@ class Delivery final : public FrameSink {
                 frames.pop_front();
                 lock.unlock();
                 receiver->OnFrame(frame);
+                if (receiverGone) {
+                    return;
+                }
                 lock.lock();
             }
             if (ending) {
@@ -89,7 +104,9 @@ class Delivery final : public FrameSink {
     }
 
     simclient::LinkReceiver* receiver = nullptr;
+    std::mutex joining;  // guards `thread`
     std::thread thread;
+    bool receiverGone = false;  // the delivery thread's own
     std::mutex mutex;
     win32::EventObject ready{false, false};  // auto-reset: set after each queued frame
     std::deque<transport::Frame> frames;

@@ -487,6 +487,34 @@ TEST_F(DaemonTest, HostileRequestChannelsAreRefusedOrDisconnected) {
     }
 }
 
+TEST_F(DaemonTest, AConnectionLetGoOnItsOwnReaderThreadEndsCleanly) {
+    auto observer = Connect();
+    ASSERT_TRUE(observer);
+    std::uint32_t observerFile = 0;
+    ASSERT_EQ(observer->Open(simtest::kDeviceName, &observerFile), STATUS_SUCCESS);
+    // The completion of a pended request holds the last reference to its connection, so the
+    // connection ends on the link's reader thread, which delivers that completion.
+    auto connection = Connect();
+    ASSERT_TRUE(connection);
+    connections.pop_back();
+    std::uint32_t file = 0;
+    ASSERT_EQ(connection->Open(simtest::kDeviceName, &file), STATUS_SUCCESS);
+    std::atomic<bool> completed{false};
+    simclient::Connection& pending = *connection;
+    EXPECT_EQ(pending.DeviceControl(
+                  file, simtest::IOCTL_SIMTEST_PEND, nullptr, 0, nullptr, 0,
+                  [keep = connection, &completed](NTSTATUS, ULONG) { completed = true; }),
+              STATUS_PENDING);
+    connection.reset();
+    ULONG release = 1;
+    NTSTATUS released = STATUS_PENDING;
+    observer->DeviceControl(observerFile, simtest::IOCTL_SIMTEST_RELEASE, &release, 4, nullptr, 0,
+                            [&](NTSTATUS status, ULONG) { released = status; });
+    EXPECT_EQ(released, STATUS_SUCCESS);
+    EXPECT_TRUE(Eventually([&] { return Counts(*observer, observerFile).openFiles == 1; }));
+    EXPECT_TRUE(completed.load());
+}
+
 TEST_F(DaemonTest, StopsCleanlyOnStopAndOnSigterm) {
     auto connection = Connect();
     ASSERT_TRUE(connection);

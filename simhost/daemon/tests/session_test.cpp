@@ -3,6 +3,8 @@
 // a violation; a process that goes away leaves nothing open in the kernel.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -335,6 +337,32 @@ TEST_F(SessionTest, AViolationClosesOnlyThatConnection) {
     EXPECT_EQ(hostile->Ping(), STATUS_PIPE_BROKEN);
     EXPECT_EQ(observer->Ping(), STATUS_SUCCESS);
     EXPECT_EQ(Counts().openFiles, 1u) << "the broken connection's file was closed";
+}
+
+TEST_F(SessionTest, AConnectionLetGoOnItsOwnDeliveryThreadEndsCleanly) {
+    // The completion of a pended request holds the last reference to its connection, so the
+    // connection ends on the thread that delivers that completion.
+    auto connection = ConnectInProcess(endpoint, iowindow::IoWindow::Create(1 << 20));
+    std::uint32_t file = 0;
+    ASSERT_EQ(connection->Open(simtest::kDeviceName, &file), STATUS_SUCCESS);
+    std::atomic<bool> completed{false};
+    simclient::Connection& pending = *connection;
+    EXPECT_EQ(pending.DeviceControl(
+                  file, simtest::IOCTL_SIMTEST_PEND, nullptr, 0, nullptr, 0,
+                  [keep = connection, &completed](NTSTATUS, ULONG) { completed = true; }),
+              STATUS_PENDING);
+    connection.reset();
+    ULONG release = 1;
+    NTSTATUS released = STATUS_PENDING;
+    observer->DeviceControl(observerFile, simtest::IOCTL_SIMTEST_RELEASE, &release, 4, nullptr, 0,
+                            [&](NTSTATUS status, ULONG) { released = status; });
+    EXPECT_EQ(released, STATUS_SUCCESS);
+    // Its end closes its file on the kernel side, as a process's exit would.
+    for (int i = 0; i < 2000 && Counts().openFiles != 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(completed.load());
+    EXPECT_EQ(Counts().openFiles, 1u);
 }
 
 }  // namespace
