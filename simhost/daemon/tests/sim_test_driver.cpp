@@ -139,9 +139,9 @@ NTSTATUS DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
             }
             KIRQL irql;
             KeAcquireSpinLock(&state.lock, &irql);
-            const SimTestCounts counts{static_cast<ULONG>(state.openFiles),
-                                       static_cast<ULONG>(state.pendingCount),
-                                       CurrentIoProcessId()};
+            const SimTestCounts counts{
+                static_cast<ULONG>(InterlockedExchangeAdd(&state.openFiles, 0)),
+                static_cast<ULONG>(state.pendingCount), CurrentIoProcessId()};
             KeReleaseSpinLock(&state.lock, irql);
             std::memcpy(buffer, &counts, sizeof(counts));
             return Finish(irp, STATUS_SUCCESS, sizeof(counts));
