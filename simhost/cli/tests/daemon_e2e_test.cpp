@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "iowindow/io_window.h"
+#include "sim_test_client.h"
 #include "sim_test_driver.h"
 #include "simclient/simhost_process.h"
 #include "simhost/daemon/lifecycle.h"
@@ -500,17 +501,8 @@ TEST_F(DaemonTest, AConnectionLetGoOnItsOwnReaderThreadEndsCleanly) {
     std::uint32_t file = 0;
     ASSERT_EQ(connection->Open(simtest::kDeviceName, &file), STATUS_SUCCESS);
     std::atomic<bool> completed{false};
-    simclient::Connection& pending = *connection;
-    EXPECT_EQ(pending.DeviceControl(
-                  file, simtest::IOCTL_SIMTEST_PEND, nullptr, 0, nullptr, 0,
-                  [keep = connection, &completed](NTSTATUS, ULONG) { completed = true; }),
-              STATUS_PENDING);
-    connection.reset();
-    ULONG release = 1;
-    NTSTATUS released = STATUS_PENDING;
-    observer->DeviceControl(observerFile, simtest::IOCTL_SIMTEST_RELEASE, &release, 4, nullptr, 0,
-                            [&](NTSTATUS status, ULONG) { released = status; });
-    EXPECT_EQ(released, STATUS_SUCCESS);
+    EXPECT_TRUE(simtest::PendHoldingTheConnection(std::move(connection), file, completed));
+    EXPECT_EQ(simtest::ReleasePending(*observer, observerFile), STATUS_SUCCESS);
     EXPECT_TRUE(Eventually([&] { return Counts(*observer, observerFile).openFiles == 1; }));
     EXPECT_TRUE(completed.load());
 }

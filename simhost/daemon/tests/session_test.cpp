@@ -11,6 +11,7 @@
 
 #include "ddk/io_manager.h"
 #include "iowindow/io_window_view.h"
+#include "sim_test_client.h"
 #include "sim_test_driver.h"
 #include "simhost/daemon/in_process.h"
 #include "simhost/daemon/io_manager_endpoint.h"
@@ -346,17 +347,8 @@ TEST_F(SessionTest, AConnectionLetGoOnItsOwnDeliveryThreadEndsCleanly) {
     std::uint32_t file = 0;
     ASSERT_EQ(connection->Open(simtest::kDeviceName, &file), STATUS_SUCCESS);
     std::atomic<bool> completed{false};
-    simclient::Connection& pending = *connection;
-    EXPECT_EQ(pending.DeviceControl(
-                  file, simtest::IOCTL_SIMTEST_PEND, nullptr, 0, nullptr, 0,
-                  [keep = connection, &completed](NTSTATUS, ULONG) { completed = true; }),
-              STATUS_PENDING);
-    connection.reset();
-    ULONG release = 1;
-    NTSTATUS released = STATUS_PENDING;
-    observer->DeviceControl(observerFile, simtest::IOCTL_SIMTEST_RELEASE, &release, 4, nullptr, 0,
-                            [&](NTSTATUS status, ULONG) { released = status; });
-    EXPECT_EQ(released, STATUS_SUCCESS);
+    EXPECT_TRUE(simtest::PendHoldingTheConnection(std::move(connection), file, completed));
+    EXPECT_EQ(simtest::ReleasePending(*observer, observerFile), STATUS_SUCCESS);
     // Its end closes its file on the kernel side, as a process's exit would.
     for (int i = 0; i < 2000 && Counts().openFiles != 1; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
