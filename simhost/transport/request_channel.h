@@ -1,6 +1,6 @@
 // The fast way between a process and simhost, inside the process's I/O window (shared memory
 // both sides map): the request channel carries every frame the process sends after Hello, and
-// an answer slot carries one device request's answer back to the thread that waits for it.
+// an answer slot carries the answer to one request back to the thread that waits for it.
 // Neither needs a socket read or a second thread: a side that finds the other asleep wakes it
 // with a futex on the shared word, and a side that finds it awake does not.
 //
