@@ -187,15 +187,21 @@ std::optional<typename transport::AnswerOf<Request>::Type> Connection::AskInSlot
         win32::WaitForObjects(objects, win32::WaitType::Any, win32::kNoTimeout);
         return AnswerOf<Answer>(*call);
     }
-    std::lock_guard lock(mutex);
-    calls.erase(sequence);
-    if (state != transport::kSlotReady) {
-        abandonedSlots.push_back(std::move(slot));  // simhost may still write into it
-        return std::nullopt;
+    {
+        std::lock_guard lock(mutex);
+        calls.erase(sequence);
+        if (state != transport::kSlotReady) {
+            abandonedSlots.push_back(std::move(slot));  // simhost may still write into it
+            return std::nullopt;
+        }
     }
     transport::DecodeResult decoded =
         transport::Decode(transport::SlotFrame(slot.Data()), transport::Receiver::Process);
     if (!decoded || decoded.decoded->sequence != sequence) {
+        // As with a broken frame on the socket: nothing simhost says later can be trusted.
+        link->Close();
+        OnClosed("simhost sent a broken answer: " +
+                 (decoded ? std::string("another request's") : decoded.error));
         return std::nullopt;
     }
     if (const Answer* answer = std::get_if<Answer>(&decoded.decoded->message)) {

@@ -88,6 +88,15 @@ TEST_F(ConnectionSlotTest, TheAnswerComesFromTheSlotOrOverTheLinkWhenItDoesNotFi
     }
 }
 
+TEST_F(ConnectionSlotTest, ABrokenAnswerInTheSlotEndsTheConnection) {
+    auto connection = Connect([&](LinkReceiver&, const Decoded& request) {
+        AnswerInSlot(SlotOf(request), Frame(kHeaderSize, 0xEE));
+    });
+    EXPECT_EQ(connection->Ping(), STATUS_PIPE_BROKEN);
+    EXPECT_TRUE(connection->Broken());
+    EXPECT_NE(connection->BrokenReason().find("broken answer"), std::string::npos);
+}
+
 TEST_F(ConnectionSlotTest, ACallerAsleepOnItsSlotWakesWhenTheConnectionEnds) {
     std::mutex mutex;
     bool asked = false;
