@@ -378,14 +378,7 @@ TEST_F(RavlanShellTest, AForeignWindowWithTheTitleDoesNotStopTheStart) {
     const HWND foreign = CreateWindowExA(0, "STATIC", "Halvo Ravlan", WS_POPUP, 0, 0, 10, 10,
                                          nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(foreign, nullptr);
-    module = win32::RegisterResourceBundle(RavlanResources());
-    AfxSetResourceHandle(module);
-    thread = win32::testing::StartThread([this] {
-        CControlSetApp app;
-        application.store(&app);
-        exitCode = AfxWinMain(module, nullptr, commandLine.data(), SW_SHOWNORMAL);
-        application.store(nullptr);
-    });
+    StartApp();
     // This thread does not look at its queue, so the handshake waits for its time-out.
     Settle([] { return false; }, 200ms);
     AdvanceBy(std::chrono::milliseconds(HandshakeTimeoutMs + 10));
