@@ -5,6 +5,7 @@
 #include "adapter_slots.h"
 #include "control_set_form_view.h"
 #include "profile_store.h"
+#include "short_sleeps.h"
 #include "win32/handles.h"
 #include "win32/sync.h"
 
@@ -12,6 +13,10 @@ IMPLEMENT_DYNCREATE(CPlugThread, CWinThread)
 
 CPlugThread::CPlugThread() : stopEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     OpenSlotCount.store(0);
+    // Asked here, on the creating thread, so the monitor's first wait starts with its pass.
+    const DWORD tick = ClockTick();
+    passWaitMilliseconds = ShortSleepsMilliseconds(200, 1, tick);
+    settleMilliseconds = ShortSleepsMilliseconds(1, 2, tick);
 }
 
 CPlugThread::~CPlugThread() {
@@ -36,17 +41,17 @@ int CPlugThread::Run() {
             skipFirstWait = 0;
         } else {
             // One wait that a stop ends at once, rather than 200 sleeps of 1 ms each followed
-            // by a look at the flag: the same pass rate, without a thousand wake-ups a second.
+            // by a look at the flag: the same pass rate, without a wake-up at every tick.
             if (stopEvent != nullptr) {
-                WaitForSingleObject(stopEvent, PassWaitMilliseconds);
+                WaitForSingleObject(stopEvent, passWaitMilliseconds);
             } else {
-                Sleep(PassWaitMilliseconds);
+                Sleep(passWaitMilliseconds);
             }
             if (stop.load() != 0) {
                 return 0;
             }
         }
-        Sleep(2);
+        Sleep(settleMilliseconds);
         Pass();
         passes.fetch_add(1);
     }

@@ -1,4 +1,6 @@
-// The plug monitor: a worker thread that, about every 200 ms, finds the maker's adapters, binds
+// The plug monitor: a worker thread that, after every 200 sleeps of 1 ms (200 ms where the
+// system's clock ticks every millisecond, 3.125 s on a stock NT-family system), finds the maker's
+// adapters, binds
 // new ones to slots and opens them, closes the slots of adapters that have gone (or were swapped
 // for others), disables the pages while none is open, supervises the zero-configuration choice,
 // reloads default profiles when asked, and has the view tell the tray program the link state.
@@ -15,9 +17,7 @@ class CControlSetFormView;
 class CPlugThread : public CWinThread {
     DECLARE_DYNCREATE(CPlugThread)
   public:
-    static constexpr DWORD PassWaitMilliseconds = 200;  // ended early by a stop
-
-    // Sets OpenSlotCount to 0.
+    // Sets OpenSlotCount to 0 and asks the system for its clock tick.
     CPlugThread();
     ~CPlugThread() override;
     void SetView(CControlSetFormView* monitored) { view = monitored; }
@@ -36,6 +36,9 @@ class CPlugThread : public CWinThread {
     // Closes open slots whose adapter is no longer among the entries; true if any was.
     bool CloseSwappedSlots(const AdapterEntry* entries, BYTE found);
 
+    // The pass's 200 sleeps of 1 ms and its one sleep of 2 ms as they last on the system's clock.
+    DWORD passWaitMilliseconds = 200;
+    DWORD settleMilliseconds = 2;
     BYTE count = 0;
     BYTE previousCount = 0;
     BYTE skipFirstWait = 1;

@@ -1,5 +1,5 @@
-// The poll thread of an open slot: every 200 sleeps of 1 ms it copies the adapter's link state
-// and counters into the slot. Requests run with no lock held; each result is stored under the
+// The poll thread of an open slot: after every 200 sleeps of 1 ms it copies the adapter's link
+// state and counters into the slot. Requests run with no lock held; each result is stored under the
 // slot's lock in one short step, so a page copying the slot sees one cycle's values together.
 #include <algorithm>
 #include <cstring>
@@ -12,8 +12,6 @@
 #include "win32/thread.h"
 
 namespace {
-
-constexpr DWORD CycleMilliseconds = 200;
 
 // The counters queried one by one after OID_GEN_XMIT_OK, in the rows of the Statistics page.
 struct CounterRow {
@@ -52,15 +50,15 @@ struct CycleInput {
     BYTE radioOff = 0;  // as read after the last sleep
 };
 
-// Waits the cycle's 200 ms on the slot's closing event rather than in 200 sleeps of 1 ms: a
-// closing slot still ends its thread at once (sooner than after a 1 ms step), and an idle
-// utility wakes once per cycle instead of a thousand times a second. False when the slot was
-// closed.
+// Waits as long as 200 sleeps of 1 ms last on this system (the slot's `cycleMilliseconds`), in
+// one wait on the slot's closing event: a closing slot still ends its thread at once (sooner than
+// after a 1 ms step), and an idle utility wakes once per cycle instead of at every tick. False
+// when the slot was closed.
 bool SleepCycle(AdapterSlot& slot, CycleInput* input) {
     if (slot.closing != nullptr) {
-        WaitForSingleObject(slot.closing, CycleMilliseconds);
+        WaitForSingleObject(slot.closing, slot.cycleMilliseconds);
     } else {
-        Sleep(CycleMilliseconds);
+        Sleep(slot.cycleMilliseconds);
     }
     SlotLock hold(slot);
     if (slot.state.open == 0) {

@@ -93,6 +93,10 @@ struct AdapterSlot {
     // Manual-reset event, set whenever the open flag is cleared: the poll thread waits its cycle
     // on it, so a closing slot's thread ends at once and an idle one wakes once per cycle.
     HANDLE closing = nullptr;
+    // How long the poll thread waits before each cycle: its 200 sleeps of 1 ms as they last on
+    // this system's clock (200 ms where it ticks every millisecond, 3125 ms with 15.625 ms
+    // ticks). Set with the table, before any poll thread runs.
+    DWORD cycleMilliseconds = 200;
 
     // The whole state, taken under the lock.
     AdapterSlotState Copy();

@@ -3,6 +3,7 @@
 // operations (which link the profile store themselves).
 #include "adapter_slot.h"
 
+#include "short_sleeps.h"
 #include "win32/handles.h"
 
 AdapterSlot AdapterSlots[AdapterSlotCount];
@@ -17,6 +18,7 @@ AdapterSlotState AdapterSlot::Copy() {
 }
 
 void InitializeAdapterSlots() {
+    const DWORD cycleMilliseconds = ShortSleepsMilliseconds(200, 1, ClockTick());
     for (int number = 0; number < AdapterSlotCount; ++number) {
         AdapterSlot& slot = AdapterSlots[number];
         // The state's own initialisers are the slot's initial values (closed, handle -1, the
@@ -27,6 +29,7 @@ void InitializeAdapterSlots() {
         slot.pollThread = nullptr;
         slot.number = number;
         slot.closing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        slot.cycleMilliseconds = cycleMilliseconds;
     }
     OpenSlotCount = 0;
     CurrentSlot = &AdapterSlots[0];

@@ -38,8 +38,9 @@ class SimhostVersionSource final : public win32::VersionSource {
             *error = ERROR_DEVICE_NOT_CONNECTED;
             return std::nullopt;
         }
-        return win32::SystemVersion{answer->platformId, answer->major,      answer->minor,
-                                    answer->build,      answer->csdVersion, answer->version};
+        return win32::SystemVersion{answer->platformId,   answer->major,      answer->minor,
+                                    answer->build,        answer->csdVersion, answer->version,
+                                    answer->timeIncrement};
     }
 };
 

@@ -113,3 +113,22 @@ DWORD GetVersion() {
     std::optional<SystemVersion> version = Ask(&error);
     return version ? version->version : 0;
 }
+
+BOOL GetSystemTimeAdjustment(DWORD* timeAdjustment, DWORD* timeIncrement,
+                             BOOL* timeAdjustmentDisabled) {
+    if (timeAdjustment == nullptr || timeIncrement == nullptr ||
+        timeAdjustmentDisabled == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DWORD error = ERROR_SUCCESS;
+    std::optional<SystemVersion> version = Ask(&error);
+    if (!version) {
+        SetLastError(error);
+        return FALSE;
+    }
+    *timeAdjustment = version->timeIncrement;
+    *timeIncrement = version->timeIncrement;
+    *timeAdjustmentDisabled = TRUE;
+    return TRUE;
+}

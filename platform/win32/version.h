@@ -78,7 +78,8 @@ struct SystemVersion {
     DWORD minor = 0;
     DWORD build = 0;
     std::string csdVersion;
-    DWORD version = 0;  // GetVersion's packed value
+    DWORD version = 0;        // GetVersion's packed value
+    DWORD timeIncrement = 0;  // the clock tick, in 100-ns units
 };
 
 class VersionSource {
@@ -98,6 +99,12 @@ BOOL GetVersionExW(OSVERSIONINFOW* versionInfo);
 // Major version in the low byte, minor in the next; on NT and CE the build in the high word, on
 // the 9x family the high bit set. 0 when the computer cannot be asked.
 DWORD GetVersion();
+// The clock's tick: the time added to the system time at each clock interrupt, in 100-ns units
+// (`timeIncrement`), which is also how far apart the moments are that sleeps and timed waits end
+// on. The system applies no adjustment: `timeAdjustment` equals the tick and
+// `timeAdjustmentDisabled` is TRUE. FALSE when the computer cannot be asked.
+BOOL GetSystemTimeAdjustment(DWORD* timeAdjustment, DWORD* timeIncrement,
+                             BOOL* timeAdjustmentDisabled);
 
 #if defined(UNICODE)
 using OSVERSIONINFO = OSVERSIONINFOW;

@@ -55,13 +55,17 @@ std::string Adapter(const char* mac, bool plugged = true, const char* model = "A
            (plugged ? "true" : "false") + "}";
 }
 
-// XP SP2 with the Lobby network and the given adapters.
-std::string Scenario(const std::vector<std::string>& adapters, const std::string& extra = "") {
+// XP SP2 with the Lobby network and the given adapters. Its clock ticks every millisecond (as
+// when a program has asked for a fine timer), so a plug-monitor pass takes 202 ms and the tests
+// step through it a millisecond at a time; `os` replaces that.
+std::string Scenario(
+    const std::vector<std::string>& adapters, const std::string& extra = "",
+    const std::string& os = R"({"name": "xp", "servicePack": 2, "timeIncrement": 10000})") {
     std::string list;
     for (const std::string& adapter : adapters) {
         list += (list.empty() ? "" : ", ") + adapter;
     }
-    return R"({"os": {"name": "xp", "servicePack": 2}, "adapters": [)" + list +
+    return R"({"os": )" + os + R"(, "adapters": [)" + list +
            R"(], "networks": [{"ssid": "Lobby", "bssid": "02:10:00:00:00:01", "channel": 6}])" +
            extra + "}";
 }

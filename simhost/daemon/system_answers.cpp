@@ -219,7 +219,8 @@ Frame ComputerEndpoint::AnswerService(ULONG owner, std::uint32_t sequence, const
                     transport::OsVersionAnswer{
                         version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion,
                         version.dwBuildNumber, services.Version(), version.szCSDVersion,
-                        services.Drive().SystemDirectory(), services.Drive().ProgramDirectory()});
+                        services.Drive().SystemDirectory(), services.Drive().ProgramDirectory(),
+                        computer.GetScenario().os.timeIncrement});
             } else if constexpr (std::is_same_v<T, FindModule>) {
                 const EmulatedDrive& drive = services.Drive();
                 std::optional<std::filesystem::path> found = drive.FindModule(message.name);

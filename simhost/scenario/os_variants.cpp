@@ -6,20 +6,32 @@ namespace scenario_file {
 
 namespace {
 
+constexpr ULONG kOneMillisecond = 10000;
+constexpr ULONG kStockNtTick = 156250;
+
 // WDM minor versions as IoIsWdmVersionAvailable counts them: 0x10 is Windows 2000, the first
-// version the protocol driver reads adapter names in UTF-16 on.
+// version the protocol driver reads adapter names in UTF-16 on. The clock ticks every 15.625 ms
+// on a stock NT-family system (nothing having asked for a finer timer), every millisecond on the
+// 9x family and CE.
 constexpr std::array<OsVariant, 11> kVariants = {{
-    {"win95", "Windows 95", kPlatformWin32Windows, 4, 0, 950, 0, false, true, 0, 0x00},
-    {"win98", "Windows 98", kPlatformWin32Windows, 4, 10, 1998, 0, false, false, 1, 0x00},
-    {"win98se", "Windows 98 SE", kPlatformWin32Windows, 4, 10, 2222, 0, false, false, 1, 0x05},
-    {"winme", "Windows Me", kPlatformWin32Windows, 4, 90, 3000, 0, false, false, 1, 0x05},
-    {"nt4", "Windows NT 4.0", kPlatformWin32Nt, 4, 0, 1381, 6, false, true, 0, 0x00},
-    {"win2000", "Windows 2000", kPlatformWin32Nt, 5, 0, 2195, 4, false, false, 1, 0x10},
-    {"xp", "Windows XP", kPlatformWin32Nt, 5, 1, 2600, 3, false, false, 1, 0x20},
-    {"server2003", "Windows Server 2003", kPlatformWin32Nt, 5, 2, 3790, 2, true, false, 1, 0x30},
-    {"vista", "Windows Vista", kPlatformWin32Nt, 6, 0, 6000, 2, false, false, 6, 0x00},
-    {"win7", "Windows 7", kPlatformWin32Nt, 6, 1, 7600, 1, false, false, 6, 0x10},
-    {"ce", "Windows CE", kPlatformWin32Ce, 5, 0, 1400, 0, false, false, 0, 0x00},
+    {"win95", "Windows 95", kPlatformWin32Windows, 4, 0, 950, 0, false, true, 0, 0x00,
+     kOneMillisecond},
+    {"win98", "Windows 98", kPlatformWin32Windows, 4, 10, 1998, 0, false, false, 1, 0x00,
+     kOneMillisecond},
+    {"win98se", "Windows 98 SE", kPlatformWin32Windows, 4, 10, 2222, 0, false, false, 1, 0x05,
+     kOneMillisecond},
+    {"winme", "Windows Me", kPlatformWin32Windows, 4, 90, 3000, 0, false, false, 1, 0x05,
+     kOneMillisecond},
+    {"nt4", "Windows NT 4.0", kPlatformWin32Nt, 4, 0, 1381, 6, false, true, 0, 0x00, kStockNtTick},
+    {"win2000", "Windows 2000", kPlatformWin32Nt, 5, 0, 2195, 4, false, false, 1, 0x10,
+     kStockNtTick},
+    {"xp", "Windows XP", kPlatformWin32Nt, 5, 1, 2600, 3, false, false, 1, 0x20, kStockNtTick},
+    {"server2003", "Windows Server 2003", kPlatformWin32Nt, 5, 2, 3790, 2, true, false, 1, 0x30,
+     kStockNtTick},
+    {"vista", "Windows Vista", kPlatformWin32Nt, 6, 0, 6000, 2, false, false, 6, 0x00,
+     kStockNtTick},
+    {"win7", "Windows 7", kPlatformWin32Nt, 6, 1, 7600, 1, false, false, 6, 0x10, kStockNtTick},
+    {"ce", "Windows CE", kPlatformWin32Ce, 5, 0, 1400, 0, false, false, 0, 0x00, kOneMillisecond},
 }};
 
 bool IsNtFamily(const ScenarioOs& os) {

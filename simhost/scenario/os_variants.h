@@ -23,6 +23,7 @@ struct OsVariant {
     bool ndisRefuses50;
     ULONG wdmMajor;
     ULONG wdmMinor;
+    ULONG timeIncrement;  // 100-ns units
 };
 
 // The variant of that name, or null.

@@ -36,6 +36,9 @@ struct ScenarioOs {
     bool ndisRefuses50 = false;
     ULONG wdmMajor = 0;
     ULONG wdmMinor = 0;
+    // The clock interrupt's period in 100-ns units, as GetSystemTimeAdjustment reports it: a
+    // Sleep or a timed wait ends on a tick, so a sleep of 1 ms lasts a whole tick.
+    ULONG timeIncrement = 0;
 
     bool operator==(const ScenarioOs&) const = default;
 };

@@ -22,6 +22,7 @@ ScenarioOs WindowsXpSp2() {
     os.ndisRefuses50 = false;
     os.wdmMajor = 1;
     os.wdmMinor = 0x20;
+    os.timeIncrement = 156250;
     return os;
 }
 

@@ -25,6 +25,7 @@ ordered_json OsToJson(const ScenarioOs& os) {
         {"ndisRefuses50", os.ndisRefuses50},
         {"wdmMajor", os.wdmMajor},
         {"wdmMinor", os.wdmMinor},
+        {"timeIncrement", os.timeIncrement},
     };
 }
 

@@ -96,7 +96,7 @@ ScenarioOs ReadOs(const json* value) {
     json defaultOs = {{"name", "xp"}, {"servicePack", 2}};
     ObjectReader reader(value != nullptr ? *value : defaultOs, "os",
                         {"name", "servicePack", "build", "csdVersion", "server", "productType",
-                         "productSuite", "ndisRefuses50", "wdmMajor", "wdmMinor"});
+                         "productSuite", "ndisRefuses50", "wdmMajor", "wdmMinor", "timeIncrement"});
     std::string name = reader.RequireString("name");
     const OsVariant* variant = FindOsVariant(name);
     if (variant == nullptr) {
@@ -144,6 +144,9 @@ ScenarioOs ReadOs(const json* value) {
         static_cast<ULONG>(reader.Integer("wdmMajor", 0, 255).value_or(variant->wdmMajor));
     os.wdmMinor =
         static_cast<ULONG>(reader.Integer("wdmMinor", 0, 255).value_or(variant->wdmMinor));
+    // From half a millisecond, the finest timer these systems give, to the stock 15.625 ms.
+    os.timeIncrement = static_cast<ULONG>(
+        reader.Integer("timeIncrement", 5000, 156250).value_or(variant->timeIncrement));
     return os;
 }
 

@@ -144,9 +144,11 @@
       F(U32, error) F(U32, form) F(U32, outFlags) F(U32, ctlFlags) F(U32, capabilities)          \
           F(Utf8, guid) F(Utf8, description))                                                    \
     M(GetOsVersion, 117, Request, OsVersionAnswer, )                                             \
-    /* GetVersionEx's fields, GetVersion's value, and the emulated drive's directories. */       \
+    /* GetVersionEx's fields, GetVersion's value, the emulated drive's directories, and the */   \
+    /* clock tick in 100-ns units (GetSystemTimeAdjustment's increment). */                      \
     M(OsVersionAnswer, 118, Answer, None,                                                        \
       F(U32, platformId) F(U32, major) F(U32, minor) F(U32, build) F(U32, version)               \
-          F(Utf8, csdVersion) F(Utf8, systemDirectory) F(Utf8, programDirectory))                \
+          F(Utf8, csdVersion) F(Utf8, systemDirectory) F(Utf8, programDirectory)                 \
+              F(U32, timeIncrement))                                                             \
     /* LoadLibrary's search on the emulated drive; text: the module's Windows path. */           \
     M(FindModule, 119, Request, ServiceAnswer, F(Utf8, name))

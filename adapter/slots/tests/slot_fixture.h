@@ -90,7 +90,8 @@ class SlotTest : public InProcessComputer {
                 open[number] = state.open != 0;
                 before[number] = state.pollCycles;
             }
-            ASSERT_TRUE(clock->Advance(200ms));
+            ASSERT_TRUE(
+                clock->Advance(std::chrono::milliseconds(AdapterSlots[0].cycleMilliseconds)));
             for (int number = 0; number < AdapterSlotCount; ++number) {
                 if (open[number]) {
                     ASSERT_TRUE(WaitForCycle(AdapterSlots[number], before[number]));
