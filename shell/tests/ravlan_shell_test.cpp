@@ -255,6 +255,26 @@ TEST_F(RavlanShellTest, OneAdapterIsListedOpenedAndItsLinkShownOnTheStatusPage) 
     EXPECT_FALSE(Ended());
 }
 
+TEST_F(RavlanShellTest, OnAStockClockAPassAndAPollCycleLastTwoHundredTicks) {
+    // XP's own 15.625 ms tick: 200 sleeps of 1 ms and one of 2 ms take 201 ticks, 3141 ms; the
+    // poll thread's 200 sleeps 3125 ms.
+    Start(Scenario({Adapter(kLobbyMac)}, "", R"({"name": "xp", "servicePack": 2})"));
+    NextPass();
+    ASSERT_EQ(Slot(0).open, 1u);
+    const ULONG passes = view->PlugPasses();
+
+    AdvanceBy(3100ms);
+    EXPECT_EQ(view->PlugPasses(), passes);
+    EXPECT_EQ(Slot(0).pollCycles, 0u);
+    EXPECT_EQ(StatusRow(0), "Disconnect") << "no poll cycle yet";
+
+    NextPass();  // within the next 41 ms
+    EXPECT_EQ(view->PlugPasses(), passes + 1);
+    AdvanceBy(1000ms);  // the first poll cycle (3125 ms after the open) and the page's timer
+    EXPECT_EQ(Slot(0).pollCycles, 1u);
+    EXPECT_EQ(StatusRow(0), "Associated with Lobby");
+}
+
 TEST_F(RavlanShellTest, AdaptersArrivingLeavingAndComingBackKeepTheirSlots) {
     Start(Scenario({Adapter(kLobbyMac), Adapter(kSecondMac, false)}));
     NextPass();

@@ -84,35 +84,34 @@ const std::vector<NDIS_OID> kAx10Tail = {OID_KS_PRIVATE_READ,         OID_KS_CHA
 
 INSTANTIATE_TEST_SUITE_P(
     Models, OpeningOrder,
-    ::testing::Values(
-        OpeningCase{"AX10", R"("model": "AX10")", kAx10Tail, AdapterIdAX10, 0, 6, 0},
-        OpeningCase{"AX10StoredChannel",
-                    R"("model": "AX10", "parameters": {"Channel": "11"})",
-                    {OID_KS_PRIVATE_READ, OID_KS_RATE_INDEX, OID_KS_DRIVER_BUILD,
-                     OID_KS_CHANNEL_AVAILABILITY, OID_KS_RADIO_OFF},
-                    AdapterIdAX10,
-                    0,
-                    11,
-                    0},
-        OpeningCase{"AX20HardwareSwitch",
-                    R"("model": "AX20", "hardwareSwitch": true)",
-                    {OID_KS_PRIVATE_READ, OID_KS_CHANNEL, OID_KS_RATE_INDEX, OID_KS_DRIVER_BUILD,
-                     OID_KS_CHANNEL_AVAILABILITY},
-                    AdapterIdAX20,
-                    1,
-                    6,
-                    1},
-        // No identifier (a wired adapter answers no private OID): the opening ends early and
-        // no default profile is looked for.
-        OpeningCase{"NoIdentifier", R"("model": "ethernet")", {}, 0, 2, 0, 1},
-        OpeningCase{
-            "Model11b",
-            R"("model": "11b")",
-            {OID_KS_CHANNEL, OID_KS_RATE_INDEX, OID_KS_DRIVER_BUILD, OID_KS_CHANNEL_AVAILABILITY},
-            AdapterId11b,
-            2,
-            6,
-            1}),
+    ::testing::Values(OpeningCase{"AX10", R"("model": "AX10")", kAx10Tail, AdapterIdAX10, 0, 6, 0},
+                      OpeningCase{"AX10StoredChannel",
+                                  R"("model": "AX10", "parameters": {"Channel": "11"})",
+                                  {OID_KS_PRIVATE_READ, OID_KS_RATE_INDEX, OID_KS_DRIVER_BUILD,
+                                   OID_KS_CHANNEL_AVAILABILITY, OID_KS_RADIO_OFF},
+                                  AdapterIdAX10,
+                                  0,
+                                  11,
+                                  0},
+                      OpeningCase{"AX20HardwareSwitch",
+                                  R"("model": "AX20", "hardwareSwitch": true)",
+                                  {OID_KS_PRIVATE_READ, OID_KS_CHANNEL, OID_KS_RATE_INDEX,
+                                   OID_KS_DRIVER_BUILD, OID_KS_CHANNEL_AVAILABILITY},
+                                  AdapterIdAX20,
+                                  1,
+                                  6,
+                                  1},
+                      // No identifier (a wired adapter answers no private OID): the opening ends
+                      // early and no default profile is looked for.
+                      OpeningCase{"NoIdentifier", R"("model": "ethernet")", {}, 0, 2, 0, 1},
+                      OpeningCase{"Model11b",
+                                  R"("model": "11b")",
+                                  {OID_KS_CHANNEL, OID_KS_RATE_INDEX, OID_KS_DRIVER_BUILD,
+                                   OID_KS_CHANNEL_AVAILABILITY},
+                                  AdapterId11b,
+                                  2,
+                                  6,
+                                  1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The stored "DesiredSSID" becomes the slot's wish: empty means any network, and at most the

@@ -115,6 +115,22 @@ TEST_F(PollThreadTest, AssociatedCycleInOrder) {
 
 // Without a network the BSSID query fails: the link state is cleared at once and the counters
 // are still asked for.
+// XP's stock clock ticks every 15.625 ms: the 200 sleeps of 1 ms before a cycle take 3125 ms.
+TEST_F(PollThreadTest, ACycleComesAfterTwoHundredTicks) {
+    BootSlots(Computer("[]"));
+    ASSERT_EQ(AdapterSlots[0].cycleMilliseconds, 3125u);
+    ASSERT_TRUE(BindAndOpen(AdapterSlots[0], kAx10, kAx10Mac));
+    const ULONGLONG before = LastSequence();
+
+    ASSERT_TRUE(clock->Advance(3124ms));
+    std::this_thread::sleep_for(20ms);  // what a cycle set off would have asked by now
+    EXPECT_EQ(AdapterSlots[0].Copy().pollCycles, 0u);
+    EXPECT_TRUE(OidsSince(before, kAx10).empty());
+
+    ASSERT_TRUE(clock->Advance(1ms));
+    EXPECT_TRUE(WaitForCycle(AdapterSlots[0], 0));
+}
+
 TEST_F(PollThreadTest, NotAssociatedCycle) {
     BootSlots(Computer("[]"));
     ASSERT_TRUE(BindAndOpen(AdapterSlots[0], kAx10, kAx10Mac));

@@ -24,6 +24,7 @@ struct OsCase {
     bool zeroConfig;  // an adapter's default
     bool ndisRefuses50;
     ULONG wdmMinor;
+    ULONG timeIncrement;  // the clock's tick, 100-ns units
 };
 
 class OsVariants : public testing::TestWithParam<OsCase> {};
@@ -41,6 +42,7 @@ TEST_P(OsVariants, ReportWhatThatSystemReports) {
     EXPECT_EQ(scenario.os.server, c.server);
     EXPECT_EQ(scenario.os.ndisRefuses50, c.ndisRefuses50);
     EXPECT_EQ(scenario.os.wdmMinor, c.wdmMinor);
+    EXPECT_EQ(scenario.os.timeIncrement, c.timeIncrement);
     ASSERT_EQ(scenario.adapters.size(), 1u);
     EXPECT_EQ(scenario.adapters[0].zeroConfig, c.zeroConfig);
 }
@@ -48,24 +50,25 @@ TEST_P(OsVariants, ReportWhatThatSystemReports) {
 INSTANTIATE_TEST_SUITE_P(
     Scenario, OsVariants,
     testing::Values(
-        OsCase{R"({"name": "win98"})", 1, 4, 10, 1998, "", "", false, false, false, 0x00},
+        OsCase{R"({"name": "win98"})", 1, 4, 10, 1998, "", "", false, false, false, 0x00, 10000},
         OsCase{R"({"name": "nt4", "servicePack": 6})", 2, 4, 0, 1381, "Service Pack 6", "WinNT",
-               false, false, true, 0x00},
+               false, false, true, 0x00, 156250},
         OsCase{R"({"name": "win2000", "servicePack": 4})", 2, 5, 0, 2195, "Service Pack 4", "WinNT",
-               false, false, false, 0x10},
-        OsCase{R"({"name": "xp"})", 2, 5, 1, 2600, "", "WinNT", false, false, false, 0x20},
+               false, false, false, 0x10, 156250},
+        OsCase{R"({"name": "xp"})", 2, 5, 1, 2600, "", "WinNT", false, false, false, 0x20, 156250},
         OsCase{R"({"name": "xp", "servicePack": 1})", 2, 5, 1, 2600, "Service Pack 1", "WinNT",
-               false, true, false, 0x20},
+               false, true, false, 0x20, 156250},
         OsCase{R"({"name": "xp", "servicePack": 3})", 2, 5, 1, 2600, "Service Pack 3", "WinNT",
-               false, true, false, 0x20},
-        OsCase{R"({"name": "server2003"})", 2, 5, 2, 3790, "", "ServerNT", true, true, false, 0x30},
+               false, true, false, 0x20, 156250},
+        OsCase{R"({"name": "server2003"})", 2, 5, 2, 3790, "", "ServerNT", true, true, false, 0x30,
+               156250},
         OsCase{R"({"name": "server2003", "servicePack": 1, "productType": "LanmanNT"})", 2, 5, 2,
-               3790, "Service Pack 1", "LanmanNT", true, true, false, 0x30},
+               3790, "Service Pack 1", "LanmanNT", true, true, false, 0x30, 156250},
         OsCase{R"({"name": "vista", "servicePack": 2})", 2, 6, 0, 6002, "Service Pack 2", "WinNT",
-               false, true, false, 0x00},
-        OsCase{R"({"name": "ce"})", 3, 5, 0, 1400, "", "", false, true, false, 0x00},
-        OsCase{R"({"name": "xp", "ndisRefuses50": true, "wdmMinor": 16})", 2, 5, 1, 2600, "",
-               "WinNT", false, false, true, 0x10}));
+               false, true, false, 0x00, 156250},
+        OsCase{R"({"name": "ce"})", 3, 5, 0, 1400, "", "", false, true, false, 0x00, 10000},
+        OsCase{R"({"name": "xp", "ndisRefuses50": true, "wdmMinor": 16, "timeIncrement": 10000})",
+               2, 5, 1, 2600, "", "WinNT", false, false, true, 0x10, 10000}));
 
 TEST(ParseScenario, AnEmptyObjectIsTheDefaultSystemWithNothingPlugged) {
     Scenario scenario = Parse("{}");
