@@ -36,6 +36,16 @@ std::optional<SystemVersion> Ask(DWORD* error) {
     return source->Version(error);
 }
 
+// As Ask, with the error set as the thread's last error when the computer cannot be asked.
+std::optional<SystemVersion> AskOrFail() {
+    DWORD error = ERROR_SUCCESS;
+    std::optional<SystemVersion> version = Ask(&error);
+    if (!version) {
+        SetLastError(error);
+    }
+    return version;
+}
+
 // The service pack's number as the extended form gives it: the first number of the CSD text.
 WORD ServicePackOf(const std::string& csd) {
     const std::size_t digit = csd.find_first_of("0123456789");
@@ -55,10 +65,8 @@ BOOL FillVersion(Info* info, Fill fillText) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    DWORD error = ERROR_SUCCESS;
-    std::optional<SystemVersion> version = Ask(&error);
+    std::optional<SystemVersion> version = AskOrFail();
     if (!version) {
-        SetLastError(error);
         return FALSE;
     }
     info->dwMajorVersion = version->major;
@@ -121,10 +129,8 @@ BOOL GetSystemTimeAdjustment(DWORD* timeAdjustment, DWORD* timeIncrement,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    DWORD error = ERROR_SUCCESS;
-    std::optional<SystemVersion> version = Ask(&error);
+    std::optional<SystemVersion> version = AskOrFail();
     if (!version) {
-        SetLastError(error);
         return FALSE;
     }
     *timeAdjustment = version->timeIncrement;
