@@ -1,9 +1,9 @@
 // The plug monitor: a worker thread that, after every 200 sleeps of 1 ms (200 ms where the
-// system's clock ticks every millisecond, 3.125 s on a stock NT-family system), finds the maker's
-// adapters, binds
-// new ones to slots and opens them, closes the slots of adapters that have gone (or were swapped
-// for others), disables the pages while none is open, supervises the zero-configuration choice,
-// reloads default profiles when asked, and has the view tell the tray program the link state.
+// system's clock ticks every millisecond, 3.125 s on a stock NT-family system), finds the
+// maker's adapters, binds new ones to slots and opens them, closes the slots of adapters that
+// have gone (or were swapped for others), disables the pages while none is open, supervises the
+// zero-configuration choice, reloads default profiles when asked, and has the view tell the tray
+// program the link state.
 #pragma once
 
 #include <atomic>

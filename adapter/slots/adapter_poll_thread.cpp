@@ -1,6 +1,6 @@
 // The poll thread of an open slot: after every 200 sleeps of 1 ms it copies the adapter's link
-// state and counters into the slot. Requests run with no lock held; each result is stored under the
-// slot's lock in one short step, so a page copying the slot sees one cycle's values together.
+// state and counters into the slot. Requests run with no lock held; each result is stored under
+// the slot's lock in one short step, so a page copying the slot sees one cycle's values together.
 #include <algorithm>
 #include <cstring>
 

@@ -8,6 +8,6 @@
 
 // The clock's tick in 100-ns units, as the system reports it; 1 ms when it cannot be asked.
 DWORD ClockTick();
-// How long `count` sleeps of `milliseconds` each last with that tick, rounded up to whole
-// milliseconds.
+// How long `count` sleeps of `milliseconds` (1 or more) each last with that tick, rounded up to
+// whole milliseconds.
 DWORD ShortSleepsMilliseconds(DWORD count, DWORD milliseconds, DWORD tick);
