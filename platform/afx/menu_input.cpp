@@ -34,6 +34,27 @@ bool PathTo(HMENU menu, UINT command, std::vector<std::pair<HMENU, int>>& path) 
     return false;
 }
 
+std::vector<MenuSnapshot> DescribeItems(HMENU menu, int depth) {
+    std::vector<MenuSnapshot> snapshots;
+    std::vector<win32::MenuItemModel> items;
+    if (depth > 8 || !win32::ReadMenu(menu, &items)) {
+        return snapshots;
+    }
+    for (const win32::MenuItemModel& item : items) {
+        MenuSnapshot snapshot;
+        snapshot.id = item.popup != nullptr ? 0 : item.id;
+        snapshot.text = item.text;
+        snapshot.enabled = (item.state & (MF_GRAYED | MF_DISABLED)) == 0;
+        snapshot.checked = (item.state & MF_CHECKED) != 0;
+        snapshot.separator = (item.state & MF_SEPARATOR) != 0;
+        if (item.popup != nullptr) {
+            snapshot.items = DescribeItems(item.popup, depth + 1);
+        }
+        snapshots.push_back(std::move(snapshot));
+    }
+    return snapshots;
+}
+
 void OpenPopup(HWND window, HMENU popup, int position) {
     SendMessageA(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
                  MAKELPARAM(static_cast<WORD>(position), FALSE));
@@ -49,6 +70,11 @@ HMENU MenuOfWindow(HWND window) {
     return commandBar != nullptr
                ? reinterpret_cast<HMENU>(GetWindowLongPtrA(commandBar, GWLP_USERDATA))
                : nullptr;
+}
+
+std::vector<MenuSnapshot> DescribeMenu(HWND window) {
+    const HMENU menu = MenuOfWindow(window);
+    return menu != nullptr ? DescribeItems(menu, 0) : std::vector<MenuSnapshot>{};
 }
 
 bool RefreshMenu(HWND window) {

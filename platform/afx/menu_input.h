@@ -2,14 +2,30 @@
 // popups (so the program's update handlers set the items' state) and choosing a command.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "win32/types.h"
 #include "win32/window_types.h"
 
 namespace afx {
 
+// One item of a menu as a person sees it: a command, a separator, or a popup with its items.
+struct MenuSnapshot {
+    UINT id = 0;       // the command; 0 for a popup or a separator
+    std::string text;  // as the menu holds it ("E&xit"); empty for a separator
+    bool enabled = true;
+    bool checked = false;
+    bool separator = false;
+    std::vector<MenuSnapshot> items;  // a popup's items
+};
+
 // The menu a person sees on the window: its menu bar, or the menu a command bar of the window
 // holds (the CE edition's frame). Null when there is none.
 HMENU MenuOfWindow(HWND window);
+// The window's menu bar as its model stands (the items' state as the last opening of each
+// popup left it; RefreshMenu first to see what a person would now). Empty without a menu.
+std::vector<MenuSnapshot> DescribeMenu(HWND window);
 // Opens each popup of the menu in turn (WM_INITMENUPOPUP, sent), so every item shows what the
 // program's update handlers make of it. False when the window has no menu.
 bool RefreshMenu(HWND window);

@@ -5,6 +5,7 @@
 #include "afx/controls/automation.h"
 #include "afx/controls/control_model.h"
 #include "afx/controls/message_box.h"
+#include "afx/menu_input.h"
 #include "render/input_runner.h"
 #include "render/snapshot_json.h"
 #include "win32/errors.h"
@@ -99,10 +100,60 @@ AutomationReplyText MessageBoxRequest(HWND window, const json& request) {
     return {ERROR_SUCCESS, Dump(reply)};
 }
 
+// The command's item anywhere in the menu, or null.
+const afx::MenuSnapshot* FindCommand(const std::vector<afx::MenuSnapshot>& menu, UINT command) {
+    for (const afx::MenuSnapshot& item : menu) {
+        if (item.id == command && !item.separator) {
+            return &item;
+        }
+        if (const afx::MenuSnapshot* found = FindCommand(item.items, command)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The window's menu after opening its popups, as a person would see it; with "command", that
+// command chosen, as a person's click on its item.
+AutomationReplyText MenuRequest(HWND window, const json& request) {
+    if (!afx::RefreshMenu(window)) {
+        return Fail(ERROR_NOT_FOUND, "the window has no menu");
+    }
+    const std::vector<afx::MenuSnapshot> menu = afx::DescribeMenu(window);
+    if (!request.contains("command")) {
+        return {ERROR_SUCCESS, Dump({{"menu", MenuToJson(menu)}})};
+    }
+    const UINT command = request["command"].get<UINT>();
+    const afx::MenuSnapshot* item = command != 0 ? FindCommand(menu, command) : nullptr;
+    if (item == nullptr) {
+        return Fail(ERROR_NOT_FOUND, "the menu has no command " + std::to_string(command));
+    }
+    if (!item->enabled) {
+        return Fail(ERROR_ACCESS_DENIED, "the command is greyed");
+    }
+    if (IsWindowEnabled(window) == FALSE) {
+        return Fail(ERROR_ACCESS_DENIED,
+                    "the window is disabled (it waits for a modal window of its own)");
+    }
+    if (!afx::ChooseMenuCommand(window, command)) {
+        return Fail(ERROR_ACCESS_DENIED, "the command is greyed");
+    }
+    WaitForPostedInput(window, 1);
+    return {ERROR_SUCCESS, Dump({{"done", true}})};
+}
+
 AutomationReplyText Run(HWND window, const json& request) {
     const std::string op = request.value("op", "");
     if (op == "dump") {
-        return {ERROR_SUCCESS, Dump(SnapshotToJson(afx::DescribeWindow(window)))};
+        json tree = SnapshotToJson(afx::DescribeWindow(window));
+        const std::vector<afx::MenuSnapshot> menu = afx::DescribeMenu(window);
+        if (!menu.empty()) {
+            tree["menu"] = MenuToJson(menu);
+        }
+        return {ERROR_SUCCESS, Dump(tree)};
+    }
+    if (op == "menu") {
+        return MenuRequest(window, request);
     }
     if (op == "msgbox") {
         return MessageBoxRequest(window, request);

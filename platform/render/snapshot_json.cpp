@@ -34,4 +34,23 @@ nlohmann::json SnapshotToJson(const afx::ControlSnapshot& snapshot) {
     return node;
 }
 
+nlohmann::json MenuToJson(const std::vector<afx::MenuSnapshot>& menu) {
+    nlohmann::json items = nlohmann::json::array();
+    for (const afx::MenuSnapshot& item : menu) {
+        if (item.separator) {
+            items.push_back({{"separator", true}});
+        } else if (item.id == 0) {
+            items.push_back({{"text", item.text},
+                             {"enabled", item.enabled},
+                             {"items", MenuToJson(item.items)}});
+        } else {
+            items.push_back({{"id", item.id},
+                             {"text", item.text},
+                             {"enabled", item.enabled},
+                             {"checked", item.checked}});
+        }
+    }
+    return items;
+}
+
 }  // namespace render

@@ -39,6 +39,7 @@ constexpr const char* kUsage =
     "  check WINDOW ID on|off         tick or clear a check box or radio button\n"
     "  key WINDOW KEY... | --text T   press keys (Enter, Escape, Tab, Space, Up, Down, Left,\n"
     "                                 Right, Home, End, Delete, F1..F12, a letter or digit)\n"
+    "  menu WINDOW [COMMAND]          the window's menu, or choose the item of that command id\n"
     "  msgbox [WINDOW] [--answer B]   read (and answer) the topmost message box, or WINDOW's\n"
     "  tray                           the notification-area icons\n"
     "  tray click OWNER ID [--right] [--double]   click an icon\n"
@@ -64,6 +65,7 @@ class Ui {
     int Dump();
     int Control(const std::string& op);
     int Key();
+    int Menu();
     int MessageBox();
     int Tray();
 
@@ -232,9 +234,10 @@ std::optional<json> Ui::Ask(std::uint64_t window, const json& request) {
         simclient::Automate(*connection, window, JsonText(request, -1));
     const std::string op = request.value("op", "");
     if (reply.error == static_cast<DWORD>(ERROR_BROKEN_PIPE) && reply.text.empty() &&
-        op != "dump" && !(op == "msgbox" && !request.contains("answer"))) {
+        op != "dump" && !(op == "msgbox" && !request.contains("answer")) &&
+        !(op == "menu" && !request.contains("command"))) {
         // The input reached the program, which ended before it answered: a click on its OK
-        // button does that.
+        // button, or its Exit command, does that.
         return json{{"done", true}, {"ended", true}};
     }
     if (reply.error != ERROR_SUCCESS) {
@@ -367,6 +370,29 @@ int Ui::Key() {
     return reply ? Done(*reply, "") : kFailed;
 }
 
+int Ui::Menu() {
+    if (args.empty() || args.size() > 2) {
+        return Usage("menu takes a window and, to choose one, a command id");
+    }
+    json request = {{"op", "menu"}};
+    if (args.size() == 2) {
+        const std::optional<long long> command = Number(args[1]);
+        if (!command || *command <= 0 || *command > 0xFFFF) {
+            return Usage("a menu command is named by its numeric id, not \"" + args[1] + "\"");
+        }
+        request["command"] = *command;
+    }
+    const std::optional<std::uint64_t> window = Window(args[0]);
+    if (!window) {
+        return kFailed;
+    }
+    const std::optional<json> reply = Ask(*window, request);
+    if (!reply) {
+        return kFailed;
+    }
+    return Done(*reply, reply->contains("menu") ? MenuAsText((*reply)["menu"]) : "");
+}
+
 int Ui::MessageBox() {
     const std::optional<std::string> answer = Option("--answer");
     if (args.size() > 1) {
@@ -474,8 +500,8 @@ int Ui::Run() {
         return kOk;
     }
     asJson = Flag("--json");
-    static const char* const known[] = {"windows", "dump", "click",  "set-text", "select",
-                                        "check",   "key",  "msgbox", "tray"};
+    static const char* const known[] = {"windows", "dump", "click", "set-text", "select",
+                                        "check",   "key",  "menu",  "msgbox",   "tray"};
     if (std::find_if(std::begin(known), std::end(known),
                      [&](const char* name) { return command == name; }) == std::end(known)) {
         return Usage("unknown ui command " + command);
@@ -494,6 +520,9 @@ int Ui::Run() {
     }
     if (command == "key") {
         return Key();
+    }
+    if (command == "menu") {
+        return Menu();
     }
     if (command == "msgbox") {
         return MessageBox();

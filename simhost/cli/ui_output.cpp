@@ -50,6 +50,31 @@ void DumpNode(const json& node, int depth, std::string& out) {
     }
 }
 
+void MenuItems(const json& items, int depth, std::string& out) {
+    const std::string indent(static_cast<std::size_t>(depth * 2), ' ');
+    for (const json& item : items) {
+        if (item.value("separator", false)) {
+            out += indent + "---\n";
+            continue;
+        }
+        std::string line = indent;
+        if (item.contains("id")) {
+            line += std::to_string(item["id"].get<unsigned>()) + " ";
+        }
+        line += Quoted(item.value("text", ""));
+        if (!item.value("enabled", true)) {
+            line += " greyed";
+        }
+        if (item.value("checked", false)) {
+            line += " checked";
+        }
+        out += line + "\n";
+        if (item.contains("items")) {
+            MenuItems(item["items"], depth + 1, out);
+        }
+    }
+}
+
 }  // namespace
 
 std::string JsonText(const nlohmann::json& value, int indent) {
@@ -58,7 +83,20 @@ std::string JsonText(const nlohmann::json& value, int indent) {
 
 std::string DumpAsText(const nlohmann::json& tree) {
     std::string out;
+    if (tree.contains("menu")) {
+        out += "menu:";
+        for (const json& popup : tree["menu"]) {
+            out += " " + Quoted(popup.value("text", ""));
+        }
+        out += "\n";
+    }
     DumpNode(tree, 0, out);
+    return out;
+}
+
+std::string MenuAsText(const nlohmann::json& menu) {
+    std::string out;
+    MenuItems(menu, 0, out);
     return out;
 }
 

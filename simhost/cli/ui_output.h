@@ -7,8 +7,10 @@
 
 namespace simhost {
 
-// A control tree, one control a line, children indented.
+// A control tree, one control a line, children indented; the window's menu bar first.
 std::string DumpAsText(const nlohmann::json& tree);
+// A menu, one item a line (command id, text, greyed, checked), a popup's items indented.
+std::string MenuAsText(const nlohmann::json& menu);
 // A message box: caption, text and buttons.
 std::string MessageBoxAsText(const nlohmann::json& box);
 

@@ -436,6 +436,20 @@ TEST_F(SingleDocumentTest, UpdateHandlersAndMissingHandlersGreyMenuItems) {
     EXPECT_EQ(MenuState(kPing) & MF_GRAYED, 0u);
     EXPECT_EQ(MenuState(ID_APP_EXIT) & MF_GRAYED, 0u);  // the framework's own
     EXPECT_EQ(MenuState(ID_VIEW_STATUS_BAR) & MF_CHECKED, MF_CHECKED);
+    // What a person sees, as the automation and the text view read it.
+    const std::vector<afx::MenuSnapshot> menu = afx::DescribeMenu(frame);
+    ASSERT_EQ(menu.size(), 4u);
+    EXPECT_EQ(menu[0].text, "&File");
+    EXPECT_EQ(menu[0].id, 0u);
+    EXPECT_TRUE(menu[1].items[0].checked);
+    const std::vector<afx::MenuSnapshot>& tools = menu[2].items;
+    ASSERT_EQ(tools.size(), 4u);
+    EXPECT_EQ(tools[0].text, "&Ping\tCtrl+P");
+    EXPECT_EQ(tools[0].id, kPing);
+    EXPECT_TRUE(tools[0].enabled);
+    EXPECT_FALSE(tools[1].enabled);
+    EXPECT_FALSE(tools[2].enabled);
+    EXPECT_TRUE(afx::DescribeMenu(Control(kName)).empty());  // a control has no menu
     EXPECT_FALSE(afx::ChooseMenuCommand(frame, kLocked));
     EXPECT_FALSE(afx::ChooseMenuCommand(frame, 12345));
     ASSERT_TRUE(clock->RunUntilIdle());

@@ -161,6 +161,50 @@ TEST_F(RavlanEndToEndTest, TheAdapterIsListedAndItsLinkShownOnTheStatusPage) {
     EXPECT_EQ(rows.size(), 17u);
 }
 
+// The status-bar item of the menu's "&View" popup, as `ui menu --json` lists it.
+const json* StatusBarItem(const json& menu) {
+    for (const json& popup : menu) {
+        if (popup.value("text", "") == "&View") {
+            for (const json& item : popup.at("items")) {
+                if (item.value("text", "") == "&Status Bar") {
+                    return &item;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(RavlanEndToEndTest, TheMenuIsReadAndItsCommandsChosen) {
+    const Ran listed = computer.Ui({"menu", kTitle, "--json"});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    const json menu = json::parse(listed.out).at("menu");
+    std::vector<std::string> bar;
+    for (const json& item : menu) {
+        bar.push_back(item.value("text", ""));
+    }
+    EXPECT_EQ(bar, (std::vector<std::string>{"&Profile", "&View", "&Option", "&Help"}));
+    const json* statusBar = StatusBarItem(menu);
+    ASSERT_NE(statusBar, nullptr) << menu.dump();
+    EXPECT_TRUE(statusBar->at("checked").get<bool>());
+    const std::string command = std::to_string(statusBar->at("id").get<unsigned>());
+
+    const Ran chosen = computer.Ui({"menu", kTitle, command});
+    ASSERT_EQ(chosen.code, 0) << chosen.err;
+    const Ran again = computer.Ui({"menu", kTitle, "--json"});
+    ASSERT_EQ(again.code, 0) << again.err;
+    const json menuAfter = json::parse(again.out).at("menu");
+    const json* hidden = StatusBarItem(menuAfter);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(hidden->at("checked").get<bool>()) << "the status bar is hidden now";
+    EXPECT_EQ(Dump().at("menu").size(), 4u);
+
+    const Ran missing = computer.Ui({"menu", kTitle, "1"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("the menu has no command 1"), std::string::npos) << missing.err;
+    EXPECT_EQ(computer.Ui({"menu", kTitle, "View"}).code, 2);
+}
+
 TEST_F(RavlanEndToEndTest, ASecondStartEndsAndTheFirstStays) {
     const pid_t second = StartRavlan("second");
     ASSERT_GT(second, 0);
