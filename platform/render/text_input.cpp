@@ -99,10 +99,18 @@ std::vector<KeyPress> DecodeKeys(std::string_view bytes, std::string& pending) {
             } else if (final == 'Z') {
                 keys.push_back({Key::BackTab, {}});
             }
-            // Longer sequences (function keys, "ESC [ 3 ~") are skipped to their final byte.
+            // Longer sequences (function keys, "ESC [ 3 ~") are skipped to their final byte;
+            // F10 ("ESC [ 2 1 ~") opens the menu. A sequence whose end has not come yet waits.
             std::size_t end = i + 2;
             while (end < input.size() && (input[end] < 0x40 || input[end] > 0x7E)) {
                 ++end;
+            }
+            if (end >= input.size()) {
+                pending = input.substr(i);
+                return keys;
+            }
+            if (input.compare(i, end - i + 1, "\x1b[21~") == 0) {
+                keys.push_back({Key::Menu, {}});
             }
             i = end + 1;
             continue;

@@ -11,7 +11,20 @@
 
 namespace render {
 
-enum class Key { Char, Tab, BackTab, Enter, Space, Backspace, Escape, Up, Down, Left, Right };
+enum class Key {
+    Char,
+    Tab,
+    BackTab,
+    Enter,
+    Space,
+    Backspace,
+    Escape,
+    Up,
+    Down,
+    Left,
+    Right,
+    Menu,  // F10
+};
 
 struct KeyPress {
     Key key = Key::Char;

@@ -13,18 +13,6 @@ bool IsClass(const afx::ControlSnapshot& control, const char* name) {
     return ::strcasecmp(control.className.c_str(), name) == 0;
 }
 
-// A button's text without the '&' that marks its mnemonic ("&&" is one '&').
-std::string Plain(const std::string& text) {
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) {
-            ++i;
-        }
-        plain.push_back(text[i]);
-    }
-    return plain;
-}
-
 std::string FirstCell(const std::vector<std::string>& row) {
     return row.empty() ? std::string() : row.front();
 }
@@ -32,24 +20,6 @@ std::string FirstCell(const std::vector<std::string>& row) {
 bool Selected(const afx::ControlSnapshot& control, int row) {
     return std::find(control.selection.begin(), control.selection.end(), row) !=
            control.selection.end();
-}
-
-// Cut to `width` characters (UTF-8 aware), or padded with spaces to it when `pad`.
-std::string Fit(const std::string& text, int width, bool pad = false) {
-    int count = 0;
-    std::size_t end = 0;
-    while (end < text.size() && count < width) {
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-            ++end;
-        }
-        ++count;
-    }
-    std::string fitted = text.substr(0, end);
-    if (pad && count < width) {
-        fitted.append(static_cast<std::size_t>(width - count), ' ');
-    }
-    return fitted;
 }
 
 // Rows around the selection, at most `rows` of them.
@@ -185,6 +155,34 @@ class Layout {
 
 }  // namespace
 
+std::string Plain(const std::string& text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i;
+        }
+        plain.push_back(text[i]);
+    }
+    return plain;
+}
+
+std::string Fit(const std::string& text, int width, bool pad) {
+    int count = 0;
+    std::size_t end = 0;
+    while (end < text.size() && count < width) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        ++count;
+    }
+    std::string fitted = text.substr(0, end);
+    if (pad && count < width) {
+        fitted.append(static_cast<std::size_t>(width - count), ' ');
+    }
+    return fitted;
+}
+
 std::vector<std::string> LayoutWindow(const afx::ControlSnapshot& window,
                                       const TextLayoutOptions& options) {
     Layout layout(options);
@@ -221,7 +219,8 @@ std::vector<std::string> LayoutMessageBox(const afx::ControlSnapshot& box,
 }
 
 std::string KeyHelpLine() {
-    return "Tab/Shift-Tab: move  Enter/Space: press  Arrows: choose  type to edit  Esc: cancel";
+    return "Tab/Shift-Tab: move  Enter/Space: press  Arrows: choose  type to edit  Esc: cancel  "
+           "F10: menu";
 }
 
 }  // namespace render

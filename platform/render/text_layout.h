@@ -15,6 +15,11 @@ struct TextLayoutOptions {
     int listRows = 8;  // rows of a list shown at most (around its selection)
 };
 
+// A text without the '&' that marks its mnemonic ("&&" is one '&').
+std::string Plain(const std::string& text);
+// Cut to `width` characters (UTF-8 aware), or padded with spaces to it when `pad`.
+std::string Fit(const std::string& text, int width, bool pad = false);
+
 // The window's lines: its caption, then each shown control; the focused control is marked
 // with '>' in the first column, a disabled one ends in "(disabled)".
 std::vector<std::string> LayoutWindow(const afx::ControlSnapshot& window,

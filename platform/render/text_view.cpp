@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "afx/controls/message_box.h"
+#include "afx/menu_input.h"
 #include "render/input_runner.h"
 #include "render/text_input.h"
 #include "render/text_layout.h"
+#include "render/text_menu.h"
 
 namespace render {
 
@@ -175,7 +177,19 @@ std::vector<std::string> TextView::Picture(int width) const {
                     : LayoutWindow(afx::DescribeWindow(keys), options);
         lines.push_back("");
     }
-    for (std::string& line : LayoutWindow(afx::DescribeWindow(mainWindow), options)) {
+    const std::vector<afx::MenuSnapshot> menu = afx::DescribeMenu(mainWindow);
+    if (keys == mainWindow) {
+        std::lock_guard lock(menuMutex);
+        if (menuOpen) {
+            lines = LayoutOpenMenu(MenuCommands(menu), menuSelected, options);
+            lines.push_back("");
+        }
+    }
+    std::vector<std::string> window = LayoutWindow(afx::DescribeWindow(mainWindow), options);
+    if (!menu.empty() && !window.empty()) {
+        window.insert(window.begin() + 1, LayoutMenuBar(menu, options));
+    }
+    for (std::string& line : window) {
         lines.push_back(std::move(line));
     }
     lines.push_back("");
@@ -211,9 +225,54 @@ void TextView::Keys() {
         lock.unlock();
         // Decided on what the window shows now, after the keys before it took effect.
         const HWND top = KeyWindow();
+        if (top != mainWindow) {
+            std::lock_guard menuLock(menuMutex);
+            menuOpen = false;  // a modal window took the keys
+        } else if (MenuKey(key)) {
+            lock.lock();
+            continue;
+        }
         Perform(top, DecideKey(afx::DescribeWindow(top), key));
         lock.lock();
     }
+}
+
+bool TextView::MenuKey(const KeyPress& key) {
+    bool open = false;
+    int selected = -1;
+    {
+        std::lock_guard lock(menuMutex);
+        open = menuOpen;
+        selected = menuSelected;
+    }
+    if (!open) {
+        if (key.key != Key::Menu) {
+            return false;
+        }
+        // Opening it opens its popups, so the program's update handlers set what can be chosen.
+        if (afx::RefreshMenu(mainWindow)) {
+            const int first = FirstEnabledCommand(MenuCommands(afx::DescribeMenu(mainWindow)));
+            std::lock_guard lock(menuMutex);
+            menuOpen = true;
+            menuSelected = first;
+        }
+        return true;
+    }
+    const MenuKeyAction action =
+        DecideMenuKey(MenuCommands(afx::DescribeMenu(mainWindow)), selected, key);
+    if (action.kind == MenuKeyAction::Kind::None) {
+        return true;
+    }
+    {
+        std::lock_guard lock(menuMutex);
+        menuOpen = action.kind == MenuKeyAction::Kind::Move;
+        menuSelected = action.selected;
+    }
+    if (action.kind == MenuKeyAction::Kind::Choose &&
+        afx::ChooseMenuCommand(mainWindow, action.command)) {
+        WaitForPostedInput(mainWindow, 1);
+    }
+    return true;
 }
 
 void TextView::Run() {

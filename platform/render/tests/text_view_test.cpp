@@ -27,7 +27,8 @@ TEST(DecodeKeysTest, TerminalBytesBecomeKeys) {
         {"\x1bOA", {Key::Up}},  // application cursor mode
         {"\r\n", {Key::Enter, Key::Enter}},
         {" \x7f\x08", {Key::Space, Key::Backspace, Key::Backspace}},
-        {"\x1b[3~a", {Key::Char}},  // unknown sequences are skipped whole
+        {"\x1b[3~a", {Key::Char}},          // unknown sequences are skipped whole
+        {"\x1b[21~\x1b[20~", {Key::Menu}},  // F10, and F9 skipped
         {"\x1b"
          "x",
          {Key::Escape, Key::Char}},
@@ -53,6 +54,15 @@ TEST(DecodeKeysTest, ASequenceSplitAcrossReadsWaitsForItsEnd) {
     const std::vector<KeyPress> keys = DecodeKeys("B", pending);
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].key, Key::Down);
+    // A function key cut anywhere is still one key.
+    for (std::size_t cut = 1; cut < 5; ++cut) {
+        const std::string f10 = "\x1b[21~";
+        EXPECT_TRUE(DecodeKeys(f10.substr(0, cut), pending).empty()) << cut;
+        const std::vector<KeyPress> menu = DecodeKeys(f10.substr(cut) + "x", pending);
+        ASSERT_EQ(menu.size(), 2u) << cut;
+        EXPECT_EQ(menu[0].key, Key::Menu) << cut;
+        EXPECT_TRUE(pending.empty());
+    }
     // A lone Escape is a key once nothing followed it.
     EXPECT_TRUE(DecodeKeys("\x1b", pending).empty());
     const std::vector<KeyPress> escape = DecodeKeys({}, pending);

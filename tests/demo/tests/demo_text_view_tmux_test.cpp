@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "process_helpers.h"
+#include "tmux_pane.h"
 
 namespace {
 
@@ -14,43 +14,17 @@ using demotest::Ran;
 class DemoTextViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (computer.Run({"/bin/sh", "-c", "command -v tmux"}).code != 0) {
+        if (!demotest::TmuxPane::Available(computer)) {
             GTEST_SKIP() << "tmux is not installed (scripts/install-deps installs it)";
         }
         ASSERT_TRUE(computer.started);
-        socket = computer.directory + "/tmux.sock";
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm";
-        for (const std::string& variable : computer.Environment()) {
-            command += " '" + variable + "'";
-        }
-        command += std::string(" '") + DEMO_BIN + "'; echo \"exit code $?\"; sleep 600";
-        const Ran started =
-            Tmux({"new-session", "-d", "-s", "demo", "-x", "110", "-y", "60", command});
+        const Ran started = pane.Start(DEMO_BIN);
         ASSERT_EQ(started.code, 0) << started.err;
         ASSERT_TRUE(Shows("== Demonstration ==")) << Screen();
     }
-    void TearDown() override {
-        if (!socket.empty()) {
-            Tmux({"kill-server"});
-        }
-    }
 
-    Ran Tmux(std::vector<std::string> args) {
-        args.insert(args.begin(), {"/usr/bin/env", "tmux", "-S", socket});
-        return computer.Run(args);
-    }
-    std::string Screen() { return Tmux({"capture-pane", "-p", "-t", "demo"}).out; }
-    // Waits until the pane shows `text` (the view redraws five times a second at most).
-    bool Shows(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Screen().find(text) != std::string::npos) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
+    std::string Screen() { return pane.Screen(); }
+    bool Shows(const std::string& text) { return pane.Shows(text); }
     // The line of the focused control.
     std::string Focused() {
         std::stringstream lines(Screen());
@@ -72,10 +46,7 @@ class DemoTextViewTest : public ::testing::Test {
         }
         return false;
     }
-    void Keys(std::vector<std::string> keys) {
-        keys.insert(keys.begin(), {"send-keys", "-t", "demo"});
-        Tmux(keys);
-    }
+    void Keys(std::vector<std::string> keys) { pane.Keys(std::move(keys)); }
     std::string ModelText(int id) {
         const Ran dump = computer.Ui({"dump", "Demonstration", "--json"});
         if (dump.code != 0) {
@@ -97,7 +68,7 @@ class DemoTextViewTest : public ::testing::Test {
     }
 
     demotest::TempComputer computer;
-    std::string socket;
+    demotest::TmuxPane pane{computer};
 };
 
 TEST_F(DemoTextViewTest, APersonSeesTheDialogAndDrivesItWithTheKeys) {
