@@ -22,6 +22,12 @@ bool Selected(const afx::ControlSnapshot& control, int row) {
            control.selection.end();
 }
 
+// A list column a person cannot see: one of width 0 (a program keeps a key or a sort value
+// there).
+bool Hidden(const afx::ControlSnapshot& control, std::size_t column) {
+    return column < control.columnWidths.size() && control.columnWidths[column] == 0;
+}
+
 // Rows around the selection, at most `rows` of them.
 std::pair<int, int> VisibleRows(const afx::ControlSnapshot& control, int rows) {
     const int count = static_cast<int>(control.items.size());
@@ -125,8 +131,12 @@ class Layout {
         }
         for (int row = first; row < last; ++row) {
             std::string cells;
-            for (const std::string& cell : control.items[static_cast<std::size_t>(row)]) {
-                cells += (cells.empty() ? "" : " | ") + Fit(cell, 18, true);
+            const std::vector<std::string>& rowCells = control.items[static_cast<std::size_t>(row)];
+            for (std::size_t column = 0; column < rowCells.size(); ++column) {
+                if (Hidden(control, column)) {
+                    continue;
+                }
+                cells += (cells.empty() ? "" : " | ") + Fit(rowCells[column], 18, true);
             }
             const bool selected = Selected(control, row);
             Add(indent + (selected ? "|>" : "| ") + cells);
@@ -141,8 +151,10 @@ class Layout {
 
     static std::string Header(const afx::ControlSnapshot& control) {
         std::string header;
-        for (const std::string& column : control.columns) {
-            header += (header.empty() ? " " : " | ") + Fit(column, 18, true);
+        for (std::size_t column = 0; column < control.columns.size(); ++column) {
+            if (!Hidden(control, column)) {
+                header += (header.empty() ? " " : " | ") + Fit(control.columns[column], 18, true);
+            }
         }
         return header.empty() ? std::string(20, '-') : header;
     }

@@ -55,6 +55,7 @@ void FillFromModel(HWND window, ControlSnapshot& snapshot) {
             const std::size_t width = std::max<std::size_t>(1, model.columns.size());
             for (const ControlColumn& column : model.columns) {
                 snapshot.columns.push_back(column.text);
+                snapshot.columnWidths.push_back(column.width);
             }
             for (std::size_t row = 0; row < model.items.size(); ++row) {
                 std::vector<std::string> cells = model.items[row].cells;

@@ -25,6 +25,7 @@ struct ControlSnapshot {
     // item that shows a picture).
     std::vector<std::vector<std::string>> items;
     std::vector<std::string> columns;  // a list control's column headers
+    std::vector<int> columnWidths;     // and their widths; a column of width 0 is not seen
     std::vector<int> selection;        // selected rows (one for combo boxes, tabs)
     int focusItem = -1;                // a list control's focus row
     std::optional<int> position;       // progress bar and up-down control

@@ -165,6 +165,20 @@ TEST_F(TextViewDialogTest, TheWindowIsDrawnAsLinesInTabOrder) {
     SendMessageA(Control(kCheck), BM_SETCHECK, BST_CHECKED, 0);
     EXPECT_NE(Screen().find("  [x] Log\n"), std::string::npos);
 
+    // A column of width 0 is the program's own: not drawn, neither its header nor its cells.
+    LVCOLUMNA hidden{};
+    hidden.mask = LVCF_TEXT | LVCF_WIDTH;
+    hidden.cx = 0;
+    hidden.pszText = const_cast<char*>("Key");
+    SendMessageA(Control(kList), LVM_INSERTCOLUMNA, 1, reinterpret_cast<LPARAM>(&hidden));
+    LVITEMA key{};
+    key.iSubItem = 1;
+    key.pszText = const_cast<char*>("k-home");
+    SendMessageA(Control(kList), LVM_SETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&key));
+    EXPECT_NE(Screen().find("  + SSID              \n  | home              \n"), std::string::npos)
+        << Screen();
+    EXPECT_EQ(Screen().find("Key"), std::string::npos);
+
     TextLayoutOptions narrow;
     narrow.width = 8;
     for (const std::string& line : LayoutWindow(afx::DescribeWindow(dialog), narrow)) {
