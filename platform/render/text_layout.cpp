@@ -22,6 +22,15 @@ bool Selected(const afx::ControlSnapshot& control, int row) {
            control.selection.end();
 }
 
+constexpr int kMaxColumn = 30;  // characters of a list column that is not the last
+
+// Characters, not bytes, of UTF-8 text.
+int Length(const std::string& text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 // A list column a person cannot see: one of width 0 (a program keeps a key or a sort value
 // there).
 bool Hidden(const afx::ControlSnapshot& control, std::size_t column) {
@@ -124,22 +133,20 @@ class Layout {
 
     void List(const afx::ControlSnapshot& control, const std::string& indent, char mark,
               const std::string& tail) {
-        Add(std::string(1, mark) + indent.substr(1) + "+" + Header(control) + tail);
+        const std::vector<std::size_t> shown = ShownColumns(control);
+        const std::vector<int> widths = ColumnWidths(control, shown);
+        const std::string header = control.columns.empty()
+                                       ? std::string(20, '-')
+                                       : " " + Columns(Cells(control.columns, shown), widths);
+        Add(std::string(1, mark) + indent.substr(1) + "+" + header + tail);
         const auto [first, last] = VisibleRows(control, options.listRows);
         if (first > 0) {
             Add(indent + "| ...");
         }
         for (int row = first; row < last; ++row) {
-            std::string cells;
-            const std::vector<std::string>& rowCells = control.items[static_cast<std::size_t>(row)];
-            for (std::size_t column = 0; column < rowCells.size(); ++column) {
-                if (Hidden(control, column)) {
-                    continue;
-                }
-                cells += (cells.empty() ? "" : " | ") + Fit(rowCells[column], 18, true);
-            }
+            const std::vector<std::string>& cells = control.items[static_cast<std::size_t>(row)];
             const bool selected = Selected(control, row);
-            Add(indent + (selected ? "|>" : "| ") + cells);
+            Add(indent + (selected ? "|>" : "| ") + Columns(Cells(cells, shown), widths));
         }
         if (last < static_cast<int>(control.items.size())) {
             Add(indent + "| ...");
@@ -149,14 +156,56 @@ class Layout {
         }
     }
 
-    static std::string Header(const afx::ControlSnapshot& control) {
-        std::string header;
-        for (std::size_t column = 0; column < control.columns.size(); ++column) {
+    // The columns a person sees, in order.
+    static std::vector<std::size_t> ShownColumns(const afx::ControlSnapshot& control) {
+        std::size_t count = control.columns.size();
+        for (const std::vector<std::string>& cells : control.items) {
+            count = std::max(count, cells.size());
+        }
+        std::vector<std::size_t> shown;
+        for (std::size_t column = 0; column < count; ++column) {
             if (!Hidden(control, column)) {
-                header += (header.empty() ? " " : " | ") + Fit(control.columns[column], 18, true);
+                shown.push_back(column);
             }
         }
-        return header.empty() ? std::string(20, '-') : header;
+        return shown;
+    }
+
+    static std::vector<std::string> Cells(const std::vector<std::string>& row,
+                                          const std::vector<std::size_t>& shown) {
+        std::vector<std::string> cells;
+        for (const std::size_t column : shown) {
+            cells.push_back(column < row.size() ? row[column] : std::string());
+        }
+        return cells;
+    }
+
+    // Each column as wide as its widest text, header included, up to kMaxColumn characters, so
+    // a list reads as a table.
+    static std::vector<int> ColumnWidths(const afx::ControlSnapshot& control,
+                                         const std::vector<std::size_t>& shown) {
+        std::vector<int> widths;
+        for (const std::size_t column : shown) {
+            int width = column < control.columns.size() ? Length(control.columns[column]) : 0;
+            for (const std::vector<std::string>& cells : control.items) {
+                if (column < cells.size()) {
+                    width = std::max(width, Length(cells[column]));
+                }
+            }
+            widths.push_back(std::min(width, kMaxColumn));
+        }
+        return widths;
+    }
+
+    // Cells side by side in their columns' widths; the last has the rest of the line.
+    static std::string Columns(const std::vector<std::string>& cells,
+                               const std::vector<int>& widths) {
+        std::string line;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            line += (i == 0 ? "" : " | ") +
+                    (i + 1 < cells.size() ? Fit(cells[i], widths[i], true) : cells[i]);
+        }
+        return line;
     }
 
     void Add(const std::string& text) { lines.push_back(Fit(text, options.width)); }
@@ -203,6 +252,23 @@ std::vector<std::string> LayoutWindow(const afx::ControlSnapshot& window,
         layout.Control(child, 0);
     }
     return layout.lines;
+}
+
+std::vector<std::string> LayoutWindowInRows(const afx::ControlSnapshot& window,
+                                            const TextLayoutOptions& options, int rows) {
+    std::vector<std::string> lines = LayoutWindow(window, options);
+    const int spare = rows - static_cast<int>(lines.size());
+    // More rows for the lists, halving the offer until the window fits (a window with several
+    // long lists shares the room among them).
+    for (int extra = spare; extra > 0; extra /= 2) {
+        TextLayoutOptions roomier = options;
+        roomier.listRows = options.listRows + extra;
+        std::vector<std::string> candidate = LayoutWindow(window, roomier);
+        if (static_cast<int>(candidate.size()) <= rows) {
+            return candidate;
+        }
+    }
+    return lines;
 }
 
 std::vector<std::string> LayoutMessageBox(const afx::ControlSnapshot& box,

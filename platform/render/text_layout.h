@@ -25,6 +25,12 @@ std::string Fit(const std::string& text, int width, bool pad = false);
 std::vector<std::string> LayoutWindow(const afx::ControlSnapshot& window,
                                       const TextLayoutOptions& options = {});
 
+// The same in at most `rows` lines where room allows: the lists show more rows than
+// `options.listRows`, as many as fit. A window that needs more lines than `rows` anyway is laid
+// out as LayoutWindow does.
+std::vector<std::string> LayoutWindowInRows(const afx::ControlSnapshot& window,
+                                            const TextLayoutOptions& options, int rows);
+
 // A message box drawn as a frame below the window: caption, text, buttons.
 std::vector<std::string> LayoutMessageBox(const afx::ControlSnapshot& box,
                                           const TextLayoutOptions& options = {});

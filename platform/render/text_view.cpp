@@ -163,7 +163,7 @@ HWND TextView::KeyWindow() const {
     return mainWindow;
 }
 
-std::vector<std::string> TextView::Picture(int width) const {
+std::vector<std::string> TextView::Picture(int width, int height) const {
     TextLayoutOptions options;
     options.width = width;
     std::vector<std::string> lines;
@@ -185,7 +185,11 @@ std::vector<std::string> TextView::Picture(int width) const {
             lines.push_back("");
         }
     }
-    std::vector<std::string> window = LayoutWindow(afx::DescribeWindow(mainWindow), options);
+    // The window has the screen's rows but those above it, its menu bar, and the blank line and
+    // the keys below it.
+    const int rows = height - static_cast<int>(lines.size()) - (menu.empty() ? 0 : 1) - 2;
+    std::vector<std::string> window =
+        LayoutWindowInRows(afx::DescribeWindow(mainWindow), options, rows);
     if (!menu.empty() && !window.empty()) {
         window.insert(window.begin() + 1, LayoutMenuBar(menu, options));
     }
@@ -281,11 +285,12 @@ void TextView::Run() {
     auto lastDraw = std::chrono::steady_clock::now() - kRedrawInterval;
     while (!stopping && IsWindow(mainWindow)) {
         winsize size{};
-        const int width =
-            ::ioctl(output, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        const bool sized = ::ioctl(output, TIOCGWINSZ, &size) == 0;
+        const int width = sized && size.ws_col > 0 ? size.ws_col : 80;
+        const int height = sized && size.ws_row > 0 ? size.ws_row : 24;
         const auto now = std::chrono::steady_clock::now();
         if (now - lastDraw >= kRedrawInterval) {
-            std::vector<std::string> lines = Picture(width);
+            std::vector<std::string> lines = Picture(width, height);
             if (lines != shown) {
                 Draw(lines);
                 shown = std::move(lines);

@@ -40,7 +40,7 @@ class TextView final : public Renderer {
     bool MenuKey(const KeyPress& key);
     // The window the keys go to: the newest message box, else the main window.
     HWND KeyWindow() const;
-    std::vector<std::string> Picture(int width) const;
+    std::vector<std::string> Picture(int width, int height) const;
     void Draw(const std::vector<std::string>& lines);
 
     const int input;

@@ -3,6 +3,8 @@
 // the program's side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "afx/controls/control_model.h"
@@ -158,9 +160,9 @@ TEST_F(TextViewDialogTest, TheWindowIsDrawnAsLinesInTabOrder) {
         "  <two                  v>\n"
         "  [ Off ]  (disabled)\n"
         "  [ Apply ]\n"
-        "  + SSID              \n"
-        "  | home              \n"
-        "  | office            \n";
+        "  + SSID\n"
+        "  | home\n"
+        "  | office\n";
     EXPECT_EQ(screen, expected);  // the hidden edit is not drawn
     SendMessageA(Control(kCheck), BM_SETCHECK, BST_CHECKED, 0);
     EXPECT_NE(Screen().find("  [x] Log\n"), std::string::npos);
@@ -175,15 +177,50 @@ TEST_F(TextViewDialogTest, TheWindowIsDrawnAsLinesInTabOrder) {
     key.iSubItem = 1;
     key.pszText = const_cast<char*>("k-home");
     SendMessageA(Control(kList), LVM_SETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&key));
-    EXPECT_NE(Screen().find("  + SSID              \n  | home              \n"), std::string::npos)
-        << Screen();
+    EXPECT_NE(Screen().find("  + SSID\n  | home\n"), std::string::npos) << Screen();
     EXPECT_EQ(Screen().find("Key"), std::string::npos);
+    // Once it is seen, every column but the last is as wide as its widest text.
+    SendMessageA(Control(kList), LVM_SETCOLUMNWIDTH, 1, 40);
+    EXPECT_NE(Screen().find("  + SSID   | Key\n  | home   | k-home\n  | office | \n"),
+              std::string::npos)
+        << Screen();
 
     TextLayoutOptions narrow;
     narrow.width = 8;
     for (const std::string& line : LayoutWindow(afx::DescribeWindow(dialog), narrow)) {
         EXPECT_LE(line.size(), 8u) << line;
     }
+}
+
+TEST_F(TextViewDialogTest, ALongListGrowsIntoTheRoomOfATallScreen) {
+    for (int row = 2; row < 30; ++row) {
+        const std::string text = "net" + std::to_string(row);
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = row;
+        item.pszText = const_cast<char*>(text.c_str());
+        SendMessageA(Control(kList), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    const afx::ControlSnapshot window = afx::DescribeWindow(dialog);
+    const auto count = [](const std::vector<std::string>& lines, const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    };
+    const std::vector<std::string> small = LayoutWindow(window);
+    EXPECT_EQ(count(small, "| net"), 6);  // eight rows: home, office and six more
+    EXPECT_EQ(count(small, "| ..."), 1);
+
+    const std::vector<std::string> tall = LayoutWindowInRows(window, {}, 60);
+    EXPECT_EQ(count(tall, "| net"), 28);
+    EXPECT_EQ(count(tall, "| ..."), 0);
+    EXPECT_LE(tall.size(), 60u);
+
+    const std::vector<std::string> medium = LayoutWindowInRows(window, {}, 25);
+    EXPECT_LE(medium.size(), 25u);
+    EXPECT_GT(medium.size(), small.size());
+    // A screen too short for the window anyway gets the usual layout.
+    EXPECT_EQ(LayoutWindowInRows(window, {}, 5), small);
 }
 
 TEST_F(TextViewDialogTest, KeysBecomeAPersonsInput) {
