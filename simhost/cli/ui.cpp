@@ -73,6 +73,8 @@ class Ui {
     // The window named by `name`: a handle `windows` listed, or an exact title.
     std::optional<std::uint64_t> Window(const std::string& name);
     std::optional<json> Ask(std::uint64_t window, const json& request);
+    // Ask of the window named by `name`; nothing when there is no such window (said on stderr).
+    std::optional<json> AskNamed(const std::string& name, const json& request);
     int Done(const json& reply, const std::string& text);
     int Fail(int code, const std::string& message);
     int Usage(const std::string& message);
@@ -229,6 +231,14 @@ std::optional<std::uint64_t> Ui::Window(const std::string& name) {
     return std::nullopt;
 }
 
+std::optional<json> Ui::AskNamed(const std::string& name, const json& request) {
+    const std::optional<std::uint64_t> window = Window(name);
+    if (!window) {
+        return std::nullopt;
+    }
+    return Ask(*window, request);
+}
+
 std::optional<json> Ui::Ask(std::uint64_t window, const json& request) {
     const simclient::AutomationReplyText reply =
         simclient::Automate(*connection, window, JsonText(request, -1));
@@ -284,11 +294,7 @@ int Ui::Dump() {
     if (args.size() != 1) {
         return Usage("dump takes one window");
     }
-    const std::optional<std::uint64_t> window = Window(args[0]);
-    if (!window) {
-        return kFailed;
-    }
-    const std::optional<json> tree = Ask(*window, {{"op", "dump"}});
+    const std::optional<json> tree = AskNamed(args[0], {{"op", "dump"}});
     return tree ? Done(*tree, DumpAsText(*tree)) : kFailed;
 }
 
@@ -330,11 +336,7 @@ int Ui::Control(const std::string& op) {
         }
         request["checked"] = args[2] == "on";
     }
-    const std::optional<std::uint64_t> window = Window(args[0]);
-    if (!window) {
-        return kFailed;
-    }
-    const std::optional<json> reply = Ask(*window, request);
+    const std::optional<json> reply = AskNamed(args[0], request);
     if (!reply) {
         return kFailed;
     }
@@ -362,11 +364,7 @@ int Ui::Key() {
         }
         request = {{"op", "key"}, {"keys", keys}};
     }
-    const std::optional<std::uint64_t> window = Window(args[0]);
-    if (!window) {
-        return kFailed;
-    }
-    const std::optional<json> reply = Ask(*window, request);
+    const std::optional<json> reply = AskNamed(args[0], request);
     return reply ? Done(*reply, "") : kFailed;
 }
 
@@ -382,11 +380,7 @@ int Ui::Menu() {
         }
         request["command"] = *command;
     }
-    const std::optional<std::uint64_t> window = Window(args[0]);
-    if (!window) {
-        return kFailed;
-    }
-    const std::optional<json> reply = Ask(*window, request);
+    const std::optional<json> reply = AskNamed(args[0], request);
     if (!reply) {
         return kFailed;
     }
