@@ -199,6 +199,16 @@ DWORD ComputerServices::SetSsid(const std::string& deviceName, const std::string
     return status == NDIS_STATUS_SUCCESS ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
 }
 
+bool ComputerServices::OnNetwork(const std::string& deviceName, const std::string& ssid) {
+    SimMiniport* adapter = computer.FindAdapter(deviceName);
+    if (adapter == nullptr || !adapter->Plugged()) {
+        return false;
+    }
+    const AdapterStatus status = adapter->Model().Status(win32::CurrentClock().Now());
+    const std::vector<BYTE> wanted(ssid.begin(), ssid.begin() + std::min<size_t>(ssid.size(), 32));
+    return status.associated && status.ssid == wanted && status.desiredSsid == wanted;
+}
+
 DWORD ComputerServices::LoadDriver(const std::string& serviceName, const std::string& imagePath) {
     (void)imagePath;  // the images are linked in; the path only names the file on Windows
     for (const DriverImage& image : drivers) {

@@ -23,6 +23,10 @@ class AdapterControl {
     virtual DWORD Enable(const std::string& deviceName) = 0;
     // The wireless services steer an adapter they manage to their preferred network.
     virtual DWORD SetSsid(const std::string& deviceName, const std::string& ssid) = 0;
+    // Whether the adapter wishes for the network `ssid` and is associated with it: the services'
+    // periodic pass leaves such an adapter alone, since steering it again would break the link
+    // for a new association.
+    virtual bool OnNetwork(const std::string& deviceName, const std::string& ssid) = 0;
 };
 
 // The kernel side, for services of kernel-driver type.

@@ -98,7 +98,9 @@ bool WlanService::IsManaging(const std::string& deviceName) const {
 void WlanService::Reassert() {
     std::lock_guard lock(mutex_);
     for (const std::string& deviceName : interfaces_) {
-        SteerIfManaged(deviceName);
+        if (!adapters_.OnNetwork(deviceName, preferredSsid_)) {
+            SteerIfManaged(deviceName);
+        }
     }
 }
 

@@ -153,7 +153,8 @@ bool ZeroConfigService::IsManaging(const std::string& deviceName) const {
 void ZeroConfigService::Reassert() {
     std::lock_guard lock(mutex_);
     for (const Interface& item : interfaces_) {
-        if (Manages(item)) {
+        if (Manages(item) &&
+            !adapters_.OnNetwork(item.adapter.deviceName, settings_.preferredSsid)) {
             Steer(item);
         }
     }

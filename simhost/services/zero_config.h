@@ -68,8 +68,8 @@ class ZeroConfigService : public ServiceProgram, public NetworkInterfaceListener
     // Whether the service steers this adapter now.
     bool IsManaging(const std::string& deviceName) const;
     IntfEntryLayout Layout() const { return settings_.layout; }
-    // Steers every managed adapter to the preferred network again, as the service's periodic
-    // pass does; the computer calls it on its own schedule.
+    // Steers every managed adapter that is not on the preferred network back to it, as the
+    // service's periodic pass does; the computer calls it on its own schedule.
     void Reassert();
 
   private:

@@ -426,4 +426,25 @@ TEST_F(ZeroConfigTest, TheWlanFlagKeepsTheOtherBitsAndIsCreatedWhenMissing) {
     EXPECT_EQ(ReadWlanControlFlag(absent.c_str()), 0u);
 }
 
+// The service's periodic pass does not break a link that is already where it steers: the
+// adapter stays associated through it, and the utility's pages never see it drop.
+TEST_F(ZeroConfigTest, TheServicesPeriodicPassLeavesAnAdapterOnItsNetworkAlone) {
+    for (const char* os : {R"({"name": "xp", "servicePack": 2})", R"({"name": "vista"})"}) {
+        Boot(Scenario(os, true));
+        const auto associated = [this] {
+            const ComputerStatus status = computer->Status();
+            return !status.adapters.empty() && status.adapters[0].associated &&
+                   status.adapters[0].ssid == "Lobby";
+        };
+        clock->Advance(std::chrono::seconds(5));
+        ASSERT_TRUE(associated()) << os;
+        for (int pass = 0; pass < 3; ++pass) {
+            services->Reassert();
+            EXPECT_TRUE(associated()) << os << " pass " << pass;
+            clock->Advance(std::chrono::seconds(3));
+        }
+        Shutdown();
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ class FakeAdapters : public AdapterControl {
     }
     DWORD SetSsid(const std::string& deviceName, const std::string& ssid) override {
         return Record("ssid " + deviceName + " " + ssid, ERROR_SUCCESS);
+    }
+    bool OnNetwork(const std::string& deviceName, const std::string& ssid) override {
+        std::lock_guard lock(mutex_);
+        return onNetwork_.count(deviceName + " " + ssid) != 0;
+    }
+    // The adapter is associated with `ssid` from now on, as it wished.
+    void Join(const std::string& deviceName, const std::string& ssid) {
+        std::lock_guard lock(mutex_);
+        onNetwork_.insert(deviceName + " " + ssid);
     }
     std::vector<std::string> Calls() {
         std::lock_guard lock(mutex_);
@@ -44,6 +54,7 @@ class FakeAdapters : public AdapterControl {
     }
     std::mutex mutex_;
     std::vector<std::string> calls_;
+    std::set<std::string> onNetwork_;
 };
 
 class FakeDrivers : public DriverLoader {

@@ -67,6 +67,16 @@ TEST_F(WlanServiceTest, TheServiceManagesFlaggedAdaptersWhileItRuns) {
     EXPECT_TRUE(wlan.IsManaging(kManaged));
     EXPECT_FALSE(wlan.IsManaging(kOwn));
 
+    // The periodic pass steers it again until it is on the network, then leaves the link be.
+    adapters.Clear();
+    wlan.Reassert();
+    EXPECT_EQ(adapters.Calls(),
+              (std::vector<std::string>{std::string("ssid ") + kManaged + " Lobby"}));
+    adapters.Join(kManaged, "Lobby");
+    adapters.Clear();
+    wlan.Reassert();
+    EXPECT_TRUE(adapters.Calls().empty());
+
     // The utility's switch off: flag off, service stopped; nothing is steered any more.
     adapters.Clear();
     ASSERT_EQ(service_registry::SetDword(std::string(kWlanInterfacesKey) + "\\" + kManaged,

@@ -5,10 +5,10 @@
 
 #include "device_manager.h"
 #include "preferred_network.h"
-#include "svcctl/service_errors.h"
 #include "service_manager.h"
 #include "service_seed.h"
 #include "services_fixture.h"
+#include "svcctl/service_errors.h"
 #include "zero_config.h"
 
 namespace {
@@ -158,6 +158,15 @@ TEST_F(ZeroConfigTest, AManagedAdapterIsSteeredToThePreferredNetwork) {
     EXPECT_EQ(adapters_.Calls(), (std::vector<std::string>{steer}));
     EXPECT_TRUE(service_->IsManaging(kManaged));
     EXPECT_FALSE(service_->IsManaging(kOwn));
+
+    // The periodic pass steers it again until it is on the network, then leaves the link be.
+    adapters_.Clear();
+    service_->Reassert();
+    EXPECT_EQ(adapters_.Calls(), (std::vector<std::string>{steer}));
+    adapters_.Join(kManaged, "Lobby");
+    adapters_.Clear();
+    service_->Reassert();
+    EXPECT_TRUE(adapters_.Calls().empty());
 
     // The utility takes the adapter away: the service lets it be, and its periodic pass too.
     adapters_.Clear();
