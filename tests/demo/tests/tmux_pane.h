@@ -59,6 +59,17 @@ class TmuxPane {
         }
         return false;
     }
+    // Waits until the pane no longer shows `text`.
+    bool Hides(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(15)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Screen().find(text) == std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
     void Keys(std::vector<std::string> keys) const {
         keys.insert(keys.begin(), {"send-keys", "-t", "pane"});
         Tmux(keys);

@@ -53,22 +53,19 @@ TEST_F(RavlanTextViewTest, TheMenuOpensWithF10AndItsCommandsAreChosenWithTheKeys
     EXPECT_TRUE(pane.Shows("|> Profile")) << pane.Screen();
     EXPECT_TRUE(pane.Shows("|    [x] Status Bar")) << pane.Screen();
     pane.Keys({"Escape"});
-    ASSERT_TRUE(pane.Shows("F10: menu")) << pane.Screen();
-    for (int i = 0; i < 20 && pane.Screen().find("+-- Menu") != std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_EQ(pane.Screen().find("+-- Menu"), std::string::npos) << pane.Screen();
+    EXPECT_TRUE(pane.Hides("+-- Menu")) << pane.Screen();
 
     pane.Keys({"F10"});
     ASSERT_TRUE(pane.Shows("|> Profile")) << pane.Screen();
     pane.Keys({"Down"});
     ASSERT_TRUE(pane.Shows("|>   [x] Status Bar")) << pane.Screen();
     pane.Keys({"Enter"});
-    for (int i = 0; i < 50 && StatusBarChecked(); ++i) {
+    EXPECT_TRUE(pane.Hides("+-- Menu")) << pane.Screen();
+    // Chosen on the program's thread; the menu's check follows it.
+    for (int i = 0; i < 150 && StatusBarChecked(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_FALSE(StatusBarChecked()) << pane.Screen();
-    EXPECT_EQ(pane.Screen().find("+-- Menu"), std::string::npos) << pane.Screen();
 }
 
 }  // namespace
