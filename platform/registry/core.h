@@ -45,6 +45,38 @@ struct ResolvedKey {
 LONG ResolveKey(Connection& connection, HKEY handle, const MachineSettings& settings,
                 bool createUserRoot, ResolvedKey* resolved);
 
+// What the body of one call on a key works with, all read inside the call's transaction.
+struct KeyScope {
+    Connection& connection;
+    MachineSettings settings;
+    ResolvedKey key;
+};
+
+// Runs `body(scope)` for one call on `handle`: one transaction of `kind`, the handle resolved
+// (HKEY_CURRENT_USER made first where `createUserRoot`) and found to carry the rights `needed`.
+// The transaction commits when the body answers ERROR_SUCCESS and rolls back otherwise, so a
+// call that fails half way leaves nothing behind.
+template <typename Body>
+LONG OnKey(HKEY handle, Transaction::Kind kind, REGSAM needed, bool createUserRoot,
+           Body&& body) noexcept {
+    return Guarded([&]() -> LONG {
+        Connection& connection = Connection::ForThisThread();
+        Transaction transaction(connection, kind);
+        KeyScope scope{connection, ReadSettings(connection), {}};
+        if (const LONG rc =
+                ResolveKey(connection, handle, scope.settings, createUserRoot, &scope.key);
+            rc != ERROR_SUCCESS) {
+            return rc;
+        }
+        if ((scope.key.access & needed) != needed)
+            return ERROR_ACCESS_DENIED;
+        const LONG rc = body(scope);
+        if (rc == ERROR_SUCCESS)
+            transaction.Commit();
+        return rc;
+    });
+}
+
 // subKey: nullptr where the caller passed none.
 LONG OpenKey(HKEY parent, const char* subKey, REGSAM desired, PHKEY result);
 LONG CreateKey(HKEY parent, const char* subKey, REGSAM desired, PHKEY result, LPDWORD disposition);

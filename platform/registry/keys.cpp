@@ -70,18 +70,48 @@ bool GrantAccess(REGSAM desired, Hive hive, const MachineSettings& settings, DWO
 }
 
 LONG SplitPath(const char* subKey, std::vector<std::string>* components) {
-    if (!subKey) {
-        components->clear();
-        return ERROR_SUCCESS;
-    }
-    return SplitKeyPath(subKey, components) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
+    return Guarded([&]() -> LONG {
+        if (!subKey) {
+            components->clear();
+            return ERROR_SUCCESS;
+        }
+        return SplitKeyPath(subKey, components) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
+    });
 }
 
-LONG StoreHandle(const ResolvedKey& key, DWORD access, PHKEY result) {
-    const HKEY handle = InsertHandle(HandleEntry{key.key, key.hive, access});
+// Walks the path down from the scope's key, which ends as the last component's key.
+LONG Descend(KeyScope& scope, const std::vector<std::string>& components) {
+    for (const std::string& name : components) {
+        scope.key.key = FindSubkey(scope.connection, scope.key.key, name);
+        if (scope.key.key == kNoKey)
+            return ERROR_FILE_NOT_FOUND;
+    }
+    return ERROR_SUCCESS;
+}
+
+// What an open or a create found, handed out once its transaction has committed.
+struct Opened {
+    bool root = false;  // the predefined handle itself, as Win32 gives for an empty path
+    ResolvedKey key;
+    DWORD granted = 0;
+};
+
+LONG HandOut(const Opened& opened, HKEY parent, PHKEY result) {
+    if (opened.root) {
+        *result = parent;
+        return ERROR_SUCCESS;
+    }
+    const HKEY handle = InsertHandle(HandleEntry{opened.key.key, opened.key.hive, opened.granted});
     if (!handle)
         return ERROR_NOT_ENOUGH_MEMORY;
     *result = handle;
+    return ERROR_SUCCESS;
+}
+
+LONG Grant(REGSAM desired, const KeyScope& scope, Opened* opened) {
+    if (!GrantAccess(desired, scope.key.hive, scope.settings, &opened->granted))
+        return ERROR_ACCESS_DENIED;
+    opened->key = scope.key;
     return ERROR_SUCCESS;
 }
 
@@ -143,84 +173,60 @@ LONG ResolveKey(Connection& connection, HKEY handle, const MachineSettings& sett
 LONG OpenKey(HKEY parent, const char* subKey, REGSAM desired, PHKEY result) {
     if (!result)
         return ERROR_INVALID_PARAMETER;
-    return Guarded([&]() -> LONG {
-        *result = nullptr;
-        std::vector<std::string> components;
-        if (const LONG rc = SplitPath(subKey, &components); rc != ERROR_SUCCESS)
-            return rc;
-        Connection& connection = Connection::ForThisThread();
-        Transaction transaction(connection, Transaction::Kind::Read);
-        const MachineSettings settings = ReadSettings(connection);
-        ResolvedKey key;
-        if (const LONG rc = ResolveKey(connection, parent, settings, false, &key);
-            rc != ERROR_SUCCESS) {
-            return rc;
-        }
-        // An empty path on a root gives the root itself, as Win32 does.
-        if (key.predefined && (!subKey || *subKey == '\0')) {
-            *result = parent;
+    *result = nullptr;
+    std::vector<std::string> components;
+    if (const LONG rc = SplitPath(subKey, &components); rc != ERROR_SUCCESS)
+        return rc;
+    Opened opened;
+    const LONG rc = OnKey(parent, Transaction::Kind::Read, 0, false, [&](KeyScope& scope) -> LONG {
+        if (scope.key.predefined && (!subKey || *subKey == '\0')) {
+            opened.root = true;
             return ERROR_SUCCESS;
         }
-        for (const std::string& name : components) {
-            key.key = FindSubkey(connection, key.key, name);
-            if (key.key == kNoKey)
-                return ERROR_FILE_NOT_FOUND;
-        }
-        DWORD granted = 0;
-        if (!GrantAccess(desired, key.hive, settings, &granted))
-            return ERROR_ACCESS_DENIED;
-        transaction.Commit();
-        return StoreHandle(key, granted, result);
+        if (const LONG found = Descend(scope, components); found != ERROR_SUCCESS)
+            return found;
+        return Grant(desired, scope, &opened);
     });
+    return rc == ERROR_SUCCESS ? HandOut(opened, parent, result) : rc;
 }
 
 LONG CreateKey(HKEY parent, const char* subKey, REGSAM desired, PHKEY result, LPDWORD disposition) {
     if (!result)
         return ERROR_BADKEY;
-    return Guarded([&]() -> LONG {
-        *result = nullptr;
-        std::vector<std::string> components;
-        if (const LONG rc = SplitPath(subKey, &components); rc != ERROR_SUCCESS)
-            return rc;
-        for (const std::string& name : components) {
-            if (Utf8ToWide(name).size() > kMaxKeyNameLength)
-                return ERROR_INVALID_PARAMETER;
-        }
-        Connection& connection = Connection::ForThisThread();
-        Transaction transaction(connection, Transaction::Kind::Write);
-        const MachineSettings settings = ReadSettings(connection);
-        ResolvedKey key;
-        if (const LONG rc = ResolveKey(connection, parent, settings, true, &key);
-            rc != ERROR_SUCCESS) {
-            return rc;
-        }
-        if (key.predefined && components.empty()) {
-            transaction.Commit();  // HKEY_CURRENT_USER may just have been made
-            *result = parent;
-            if (disposition)
-                *disposition = REG_OPENED_EXISTING_KEY;
+    *result = nullptr;
+    std::vector<std::string> components;
+    if (const LONG rc = SplitPath(subKey, &components); rc != ERROR_SUCCESS)
+        return rc;
+    for (const std::string& name : components) {
+        if (Utf8ToWide(name).size() > kMaxKeyNameLength)
+            return ERROR_INVALID_PARAMETER;
+    }
+    Opened opened;
+    bool created = false;
+    // The user's root is made first, so HKEY_CURRENT_USER exists once this commits.
+    const LONG rc = OnKey(parent, Transaction::Kind::Write, 0, true, [&](KeyScope& scope) -> LONG {
+        if (scope.key.predefined && components.empty()) {
+            opened.root = true;
             return ERROR_SUCCESS;
         }
-        bool created = false;
         for (const std::string& name : components) {
-            const std::int64_t found = FindSubkey(connection, key.key, name);
+            const std::int64_t found = FindSubkey(scope.connection, scope.key.key, name);
             if (found != kNoKey) {
-                key.key = found;
+                scope.key.key = found;
                 continue;
             }
-            if (!MayWrite(key.hive, settings))
+            if (!MayWrite(scope.key.hive, scope.settings))
                 return ERROR_ACCESS_DENIED;
-            key.key = CreateSubkey(connection, key.key, name);
+            scope.key.key = CreateSubkey(scope.connection, scope.key.key, name);
             created = true;
         }
-        DWORD granted = 0;
-        if (!GrantAccess(desired, key.hive, settings, &granted))
-            return ERROR_ACCESS_DENIED;
-        transaction.Commit();
-        if (disposition)
-            *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-        return StoreHandle(key, granted, result);
+        return Grant(desired, scope, &opened);
     });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (disposition)
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return HandOut(opened, parent, result);
 }
 
 // Win32 removes only a key without subkeys; the handle's own key goes when the path is empty
@@ -228,32 +234,18 @@ LONG CreateKey(HKEY parent, const char* subKey, REGSAM desired, PHKEY result, LP
 LONG DeleteKey(HKEY parent, const char* subKey) {
     if (!subKey)
         return ERROR_INVALID_PARAMETER;
-    return Guarded([&]() -> LONG {
-        std::vector<std::string> components;
-        if (const LONG rc = SplitPath(subKey, &components); rc != ERROR_SUCCESS)
-            return rc;
-        Connection& connection = Connection::ForThisThread();
-        Transaction transaction(connection, Transaction::Kind::Write);
-        const MachineSettings settings = ReadSettings(connection);
-        ResolvedKey key;
-        if (const LONG rc = ResolveKey(connection, parent, settings, false, &key);
-            rc != ERROR_SUCCESS) {
-            return rc;
-        }
-        if (components.empty()) {
-            if (key.predefined || !(key.access & kDelete))
-                return ERROR_ACCESS_DENIED;
-        }
-        for (const std::string& name : components) {
-            key.key = FindSubkey(connection, key.key, name);
-            if (key.key == kNoKey)
-                return ERROR_FILE_NOT_FOUND;
-        }
-        if (!MayWrite(key.hive, settings) || HasSubkeys(connection, key.key)) {
+    std::vector<std::string> components;
+    if (const LONG rc = SplitPath(subKey, &components); rc != ERROR_SUCCESS)
+        return rc;
+    return OnKey(parent, Transaction::Kind::Write, 0, false, [&](KeyScope& scope) -> LONG {
+        if (components.empty() && (scope.key.predefined || !(scope.key.access & kDelete)))
             return ERROR_ACCESS_DENIED;
-        }
-        DeleteKeyRow(connection, key.key);
-        transaction.Commit();
+        if (const LONG found = Descend(scope, components); found != ERROR_SUCCESS)
+            return found;
+        if (!MayWrite(scope.key.hive, scope.settings) ||
+            HasSubkeys(scope.connection, scope.key.key))
+            return ERROR_ACCESS_DENIED;
+        DeleteKeyRow(scope.connection, scope.key.key);
         return ERROR_SUCCESS;
     });
 }
@@ -265,52 +257,32 @@ LONG CloseKey(HKEY handle) {
 }
 
 LONG EnumKey(HKEY handle, DWORD index, std::string* name) {
-    return Guarded([&]() -> LONG {
-        Connection& connection = Connection::ForThisThread();
-        Transaction transaction(connection, Transaction::Kind::Read);
-        const MachineSettings settings = ReadSettings(connection);
-        ResolvedKey key;
-        if (const LONG rc = ResolveKey(connection, handle, settings, false, &key);
-            rc != ERROR_SUCCESS) {
-            return rc;
-        }
-        if (!(key.access & KEY_ENUMERATE_SUB_KEYS))
-            return ERROR_ACCESS_DENIED;
-        if (!SubkeyAt(connection, key.key, index, name))
-            return ERROR_NO_MORE_ITEMS;
-        transaction.Commit();
-        return ERROR_SUCCESS;
-    });
+    return OnKey(handle, Transaction::Kind::Read, KEY_ENUMERATE_SUB_KEYS, false,
+                 [&](KeyScope& scope) -> LONG {
+                     return SubkeyAt(scope.connection, scope.key.key, index, name)
+                                ? ERROR_SUCCESS
+                                : ERROR_NO_MORE_ITEMS;
+                 });
 }
 
 LONG QueryKeyInfo(HKEY handle, Family family, KeyInfo* info) {
-    return Guarded([&]() -> LONG {
-        Connection& connection = Connection::ForThisThread();
-        Transaction transaction(connection, Transaction::Kind::Read);
-        const MachineSettings settings = ReadSettings(connection);
-        ResolvedKey key;
-        if (const LONG rc = ResolveKey(connection, handle, settings, false, &key);
-            rc != ERROR_SUCCESS) {
-            return rc;
-        }
-        if (!(key.access & KEY_QUERY_VALUE))
-            return ERROR_ACCESS_DENIED;
-        *info = KeyInfo{};
-        for (const std::string& name : SubkeyNames(connection, key.key)) {
-            ++info->subKeys;
-            info->maxSubKeyLength = std::max(info->maxSubKeyLength, NameLength(name, family));
-        }
-        for (StoredValue& value : AllValues(connection, key.key)) {
-            ++info->values;
-            info->maxValueNameLength =
-                std::max(info->maxValueNameLength, NameLength(value.name, family));
-            PresentFor(family, &value);
-            info->maxValueLength =
-                std::max(info->maxValueLength, static_cast<DWORD>(value.data.size()));
-        }
-        transaction.Commit();
-        return ERROR_SUCCESS;
-    });
+    return OnKey(
+        handle, Transaction::Kind::Read, KEY_QUERY_VALUE, false, [&](KeyScope& scope) -> LONG {
+            *info = KeyInfo{};
+            for (const std::string& name : SubkeyNames(scope.connection, scope.key.key)) {
+                ++info->subKeys;
+                info->maxSubKeyLength = std::max(info->maxSubKeyLength, NameLength(name, family));
+            }
+            for (StoredValue& value : AllValues(scope.connection, scope.key.key)) {
+                ++info->values;
+                info->maxValueNameLength =
+                    std::max(info->maxValueNameLength, NameLength(value.name, family));
+                PresentFor(family, &value);
+                info->maxValueLength =
+                    std::max(info->maxValueLength, static_cast<DWORD>(value.data.size()));
+            }
+            return ERROR_SUCCESS;
+        });
 }
 
 }  // namespace registry

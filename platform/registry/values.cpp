@@ -13,17 +13,6 @@ bool IsStringType(DWORD type) {
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
-// Opens the transaction's view of the handle and checks it carries `needed`.
-LONG ResolveWith(Connection& connection, HKEY handle, REGSAM needed, bool forWrite,
-                 ResolvedKey* key) {
-    const MachineSettings settings = ReadSettings(connection);
-    if (const LONG rc = ResolveKey(connection, handle, settings, forWrite, key);
-        rc != ERROR_SUCCESS) {
-        return rc;
-    }
-    return (key->access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
-}
-
 }  // namespace
 
 void PresentFor(Family family, StoredValue* value) {
@@ -35,20 +24,13 @@ void PresentFor(Family family, StoredValue* value) {
 }
 
 LONG ReadValue(HKEY handle, std::string_view name, Family family, StoredValue* value) {
-    return Guarded([&]() -> LONG {
-        Connection& connection = Connection::ForThisThread();
-        Transaction transaction(connection, Transaction::Kind::Read);
-        ResolvedKey key;
-        if (const LONG rc = ResolveWith(connection, handle, KEY_QUERY_VALUE, false, &key);
-            rc != ERROR_SUCCESS) {
-            return rc;
-        }
-        if (!registry::ReadValue(connection, key.key, name, value))
-            return ERROR_FILE_NOT_FOUND;
-        transaction.Commit();
-        PresentFor(family, value);
-        return ERROR_SUCCESS;
-    });
+    return OnKey(handle, Transaction::Kind::Read, KEY_QUERY_VALUE, false,
+                 [&](KeyScope& scope) -> LONG {
+                     if (!registry::ReadValue(scope.connection, scope.key.key, name, value))
+                         return ERROR_FILE_NOT_FOUND;
+                     PresentFor(family, value);
+                     return ERROR_SUCCESS;
+                 });
 }
 
 LONG SetValue(HKEY handle, std::string_view name, Family family, DWORD type, const BYTE* data,
@@ -57,51 +39,30 @@ LONG SetValue(HKEY handle, std::string_view name, Family family, DWORD type, con
         return ERROR_INVALID_PARAMETER;
     if (Utf8ToWide(name).size() > kMaxValueNameLength)
         return ERROR_INVALID_PARAMETER;
-    return Guarded([&]() -> LONG {
-        Connection& connection = Connection::ForThisThread();
-        Transaction transaction(connection, Transaction::Kind::Write);
-        ResolvedKey key;
-        if (const LONG rc = ResolveWith(connection, handle, KEY_SET_VALUE, true, &key);
-            rc != ERROR_SUCCESS) {
-            return rc;
-        }
-        WriteValue(connection, key.key, name, type, family == Family::Wide, data, size);
-        transaction.Commit();
-        return ERROR_SUCCESS;
-    });
+    return OnKey(handle, Transaction::Kind::Write, KEY_SET_VALUE, true,
+                 [&](KeyScope& scope) -> LONG {
+                     WriteValue(scope.connection, scope.key.key, name, type, family == Family::Wide,
+                                data, size);
+                     return ERROR_SUCCESS;
+                 });
 }
 
 LONG DeleteValue(HKEY handle, std::string_view name) {
-    return Guarded([&]() -> LONG {
-        Connection& connection = Connection::ForThisThread();
-        Transaction transaction(connection, Transaction::Kind::Write);
-        ResolvedKey key;
-        if (const LONG rc = ResolveWith(connection, handle, KEY_SET_VALUE, false, &key);
-            rc != ERROR_SUCCESS) {
-            return rc;
-        }
-        if (!DeleteValueRow(connection, key.key, name))
-            return ERROR_FILE_NOT_FOUND;
-        transaction.Commit();
-        return ERROR_SUCCESS;
-    });
+    return OnKey(
+        handle, Transaction::Kind::Write, KEY_SET_VALUE, false, [&](KeyScope& scope) -> LONG {
+            return DeleteValueRow(scope.connection, scope.key.key, name) ? ERROR_SUCCESS
+                                                                         : ERROR_FILE_NOT_FOUND;
+        });
 }
 
 LONG EnumValue(HKEY handle, DWORD index, Family family, StoredValue* value) {
-    return Guarded([&]() -> LONG {
-        Connection& connection = Connection::ForThisThread();
-        Transaction transaction(connection, Transaction::Kind::Read);
-        ResolvedKey key;
-        if (const LONG rc = ResolveWith(connection, handle, KEY_QUERY_VALUE, false, &key);
-            rc != ERROR_SUCCESS) {
-            return rc;
-        }
-        if (!ValueAt(connection, key.key, index, value))
-            return ERROR_NO_MORE_ITEMS;
-        transaction.Commit();
-        PresentFor(family, value);
-        return ERROR_SUCCESS;
-    });
+    return OnKey(handle, Transaction::Kind::Read, KEY_QUERY_VALUE, false,
+                 [&](KeyScope& scope) -> LONG {
+                     if (!ValueAt(scope.connection, scope.key.key, index, value))
+                         return ERROR_NO_MORE_ITEMS;
+                     PresentFor(family, value);
+                     return ERROR_SUCCESS;
+                 });
 }
 
 }  // namespace registry
