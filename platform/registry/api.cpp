@@ -27,11 +27,13 @@ const char* CString(const std::optional<std::string>& path) {
 }
 
 // Data out: a size query without a buffer, ERROR_MORE_DATA with the size needed when the buffer
-// is short (its contents then untouched), else the bytes.
-LONG CopyData(const std::vector<BYTE>& data, LPBYTE out, LPDWORD size) {
+// is short (its contents then untouched), else the bytes. The ANSI calls, as Win32's, end string
+// data stored without its final NUL with exactly one where the buffer has room for it, so a
+// caller that reads a C string never runs off the end; the size reported stays the stored one.
+LONG CopyData(const StoredValue& value, Family family, LPBYTE out, LPDWORD size) {
     if (!size)
         return ERROR_SUCCESS;
-    const auto needed = static_cast<DWORD>(data.size());
+    const auto needed = static_cast<DWORD>(value.data.size());
     if (!out) {
         *size = needed;
         return ERROR_SUCCESS;
@@ -41,7 +43,11 @@ LONG CopyData(const std::vector<BYTE>& data, LPBYTE out, LPDWORD size) {
         return ERROR_MORE_DATA;
     }
     if (needed)
-        std::memcpy(out, data.data(), needed);
+        std::memcpy(out, value.data.data(), needed);
+    if (family == Family::Ansi && registry::IsStringType(value.type) && needed > 0 &&
+        value.data.back() != 0 && *size > needed) {
+        out[needed] = 0;
+    }
     *size = needed;
     return ERROR_SUCCESS;
 }
@@ -80,11 +86,13 @@ LONG QueryValue(HKEY key, const Char* name, LPDWORD reserved, LPDWORD type, LPBY
         return ERROR_INVALID_PARAMETER;
     StoredValue value;
     const LONG rc = registry::ReadValue(key, NameOf(name), family, &value);
+    if (rc == ERROR_FILE_NOT_FOUND && !data && size)
+        *size = 0;  // Win32 answers a size query for a missing value with 0
     if (rc != ERROR_SUCCESS)
         return rc;
     if (type)
         *type = value.type;
-    return CopyData(value.data, data, size);
+    return CopyData(value, family, data, size);
 }
 
 template <typename Char>
@@ -103,6 +111,10 @@ LONG EnumKey(HKEY key, DWORD index, Char* name, LPDWORD nameCount, LPDWORD reser
     return ERROR_SUCCESS;
 }
 
+// As Win32: the type and the data's size come back even when the name or the data does not fit.
+// A name that does not fit is not written and its count stays as the caller gave it; when only
+// the data does not fit, the ANSI call leaves the name and its count alone too, while the wide
+// call writes the name.
 template <typename Char>
 LONG EnumValue(HKEY key, DWORD index, Char* name, LPDWORD nameCount, LPDWORD reserved, LPDWORD type,
                LPBYTE data, LPDWORD size, Family family) {
@@ -112,12 +124,17 @@ LONG EnumValue(HKEY key, DWORD index, Char* name, LPDWORD nameCount, LPDWORD res
     const LONG rc = registry::EnumValue(key, index, family, &value);
     if (rc != ERROR_SUCCESS)
         return rc;
-    if (const LONG copied = CopyName(value.name, name, nameCount); copied != ERROR_SUCCESS) {
-        return copied;
-    }
     if (type)
         *type = value.type;
-    return CopyData(value.data, data, size);
+    const bool dataShort = data && *size < value.data.size();
+    if (!dataShort || family == Family::Wide) {
+        if (const LONG copied = CopyName(value.name, name, nameCount); copied != ERROR_SUCCESS) {
+            if (size)
+                *size = static_cast<DWORD>(value.data.size());
+            return copied;
+        }
+    }
+    return CopyData(value, family, data, size);
 }
 
 template <typename Char>
@@ -125,7 +142,7 @@ LONG QueryInfoKey(HKEY key, Char* keyClass, LPDWORD classCount, LPDWORD reserved
                   LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
                   LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                   LPDWORD securityDescriptorSize, Family family) {
-    if (reserved)
+    if (reserved || (keyClass && !classCount))  // a class buffer of unknown length
         return ERROR_INVALID_PARAMETER;
     registry::KeyInfo info;
     const LONG rc = registry::QueryKeyInfo(key, family, &info);

@@ -102,6 +102,9 @@ struct KeyInfo {
 };
 LONG QueryKeyInfo(HKEY handle, Family family, KeyInfo* info);
 
+// REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ: the types whose data is text.
+bool IsStringType(DWORD type);
+
 // Turns string data written by the other family into this family's form (UTF-8 for ANSI,
 // UTF-16LE for wide); other types and same-family data stay byte for byte.
 void PresentFor(Family family, StoredValue* value);

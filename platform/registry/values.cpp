@@ -9,11 +9,11 @@ namespace {
 // A value name, like Win32's, holds at most 16383 characters.
 constexpr size_t kMaxValueNameLength = 16383;
 
+}  // namespace
+
 bool IsStringType(DWORD type) {
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
-
-}  // namespace
 
 void PresentFor(Family family, StoredValue* value) {
     if (!IsStringType(value->type) || value->wide == (family == Family::Wide))

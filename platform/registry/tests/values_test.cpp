@@ -50,7 +50,9 @@ TEST_F(RegistryTest, EveryTypeRoundTripsByteForByteWithinEachFamily) {
                       ERROR_SUCCESS);
             std::vector<BYTE> out(c.data.size() + 8, 0xBD);
             DWORD type = 0xDEAD;
-            DWORD outSize = static_cast<DWORD>(out.size());
+            // Room for the data alone: with more, an ANSI read ends string data stored without
+            // its NUL with one (buffers_test.cpp).
+            DWORD outSize = size;
             ASSERT_EQ(wide ? RegQueryValueExW(key, u"v", nullptr, &type, out.data(), &outSize)
                            : RegQueryValueExA(key, "v", nullptr, &type, out.data(), &outSize),
                       ERROR_SUCCESS);
