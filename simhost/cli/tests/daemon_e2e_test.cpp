@@ -29,6 +29,7 @@
 #include "simhost/transport/codec.h"
 #include "simhost/transport/request_channel.h"
 #include "simhost/transport/unix_socket.h"
+#include "testing/eventually.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/file_channel.h"
@@ -78,19 +79,8 @@ Ran RunProgram(std::vector<std::string> args) {
     return ran;
 }
 
-// Polls `done` for up to 10 s of real time: the daemon is another process, so there is no clock
-// to advance; the bound only keeps a broken build from hanging.
-template <class Done>
-bool Eventually(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+// The daemon is another process: waits run on the real clock.
+using testing_support::Eventually;
 
 // Gone, or a zombie its new parent has not reaped yet: a detached daemon's parent is init.
 bool Ended(pid_t pid) {

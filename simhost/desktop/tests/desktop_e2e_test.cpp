@@ -22,6 +22,7 @@
 #include "simclient/sim_desktop.h"
 #include "simclient/simhost_process.h"
 #include "simhost/daemon/lifecycle.h"
+#include "testing/eventually.h"
 #include "win32/errors.h"
 #include "win32/messages.h"
 #include "win32/window.h"
@@ -103,17 +104,7 @@ LRESULT TestWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-template <class Done>
-bool Eventually(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using testing_support::Eventually;
 
 class DesktopEndToEndTest : public ::testing::Test {
   protected:

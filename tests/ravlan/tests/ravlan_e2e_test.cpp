@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "process_helpers.h"
+#include "testing/eventually.h"
 
 namespace {
 
@@ -76,16 +77,10 @@ class RavlanEndToEndTest : public ::testing::Test {
         }
         return false;
     }
-    // Polls `done` on the real clock until it holds or `limit` passes.
+    // Polls `done` on the real clock until it holds or `limit` passes; each poll asks another
+    // process, so a tenth of a second apart.
     static bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done()) {
-                return true;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return done();
+        return testing_support::Eventually(done, limit, 100ms);
     }
     json Dump() {
         const Ran dump = computer.Ui({"dump", kTitle, "--json"});
