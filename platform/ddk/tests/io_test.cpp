@@ -1,6 +1,6 @@
-// The I/O manager seen from both sides: a small driver of the kind our protocol driver is (a
-// control device with buffered and direct control codes, direct reads that queue with a cancel
-// routine) and the process side that opens it and sends requests.
+// The I/O manager seen from both sides: a small driver of the kind our protocol driver is (the
+// shared echo driver: a control device with buffered and direct control codes, direct reads that
+// queue with a cancel routine) and the process side that opens it and sends requests.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,200 +15,27 @@
 #include "ddk/io_window_memory.h"
 #include "iowindow/io_window.h"
 #include "iowindow/io_window_view.h"
+#include "testing/echo_driver.h"
 
 namespace {
 
-// ---- the test driver -------------------------------------------------------------------------
+// The driver is the shared echo driver as the direct device "\\.\Echo"; its reads wait for
+// the test to take and complete them, as our protocol driver's reads wait for frames.
+using echo_driver::EchoState;
+using echo_driver::Finish;
+using echo_driver::IOCTL_COMPLETE_TWICE;
+using echo_driver::IOCTL_ECHO_BUFFERED;
+using echo_driver::IOCTL_ECHO_DIRECT;
+using echo_driver::IOCTL_HOLD;
+using echo_driver::IOCTL_LOCK_USER;
+using echo_driver::StateOf;
 
-constexpr ULONG IOCTL_ECHO_BUFFERED = CTL_CODE(0x8000, 0, METHOD_BUFFERED, FILE_ANY_ACCESS);
-constexpr ULONG IOCTL_ECHO_DIRECT = CTL_CODE(0x8000, 1, METHOD_OUT_DIRECT, FILE_ANY_ACCESS);
-constexpr ULONG IOCTL_LOCK_USER = CTL_CODE(0x8000, 2, METHOD_BUFFERED, FILE_ANY_ACCESS);
-constexpr ULONG IOCTL_HOLD = CTL_CODE(0x8000, 3, METHOD_BUFFERED, FILE_ANY_ACCESS);
-constexpr ULONG IOCTL_COMPLETE_TWICE = CTL_CODE(0x8000, 4, METHOD_BUFFERED, FILE_ANY_ACCESS);
-
-// Everything the driver keeps lives in its device extension, so each kernel has its own.
-struct EchoState {
-    KSPIN_LOCK lock;
-    LIST_ENTRY reads;  // queued reads, oldest first
-    PIRP held;         // a request pending without a cancel routine
-    std::atomic<int> creates, cleanups, closes;
-};
-
-EchoState& StateOf(PDEVICE_OBJECT device) {
-    return *static_cast<EchoState*>(device->DeviceExtension);
+PIRP TakeRead(EchoState& state) {
+    return echo_driver::TakePending(state);
 }
 
-NTSTATUS Finish(PIRP irp, NTSTATUS status, ULONG_PTR information) {
-    irp->IoStatus.Status = status;
-    irp->IoStatus.Information = information;
-    IoCompleteRequest(irp, IO_NO_INCREMENT);
-    return status;
-}
-
-void CancelRead(PDEVICE_OBJECT device, PIRP irp) {
-    EchoState& state = StateOf(device);
-    bool removed = false;
-    KIRQL irql;
-    KeAcquireSpinLock(&state.lock, &irql);
-    for (PLIST_ENTRY e = state.reads.Flink; e != &state.reads; e = e->Flink) {
-        if (e == &irp->Tail.Overlay.ListEntry) {
-            RemoveEntryList(e);
-            removed = true;
-            break;
-        }
-    }
-    KeReleaseSpinLock(&state.lock, irql);
-    IoReleaseCancelSpinLock(irp->CancelIrql);
-    if (removed) {
-        Finish(irp, STATUS_CANCELLED, 0);
-    } else {
-        DbgPrint("read already taken\n");
-    }
-}
-
-// Takes the oldest read of the file (or of any file), its cancel routine cleared.
-PIRP TakeRead(EchoState& state, PFILE_OBJECT file = nullptr) {
-    PIRP taken = nullptr;
-    KIRQL irql;
-    KeAcquireSpinLock(&state.lock, &irql);
-    for (PLIST_ENTRY e = state.reads.Flink; e != &state.reads; e = e->Flink) {
-        PIRP irp = CONTAINING_RECORD(e, IRP, Tail.Overlay.ListEntry);
-        if (file == nullptr || IoGetCurrentIrpStackLocation(irp)->FileObject == file) {
-            RemoveEntryList(e);
-            IoSetCancelRoutine(irp, nullptr);
-            taken = irp;
-            break;
-        }
-    }
-    KeReleaseSpinLock(&state.lock, irql);
-    return taken;
-}
-
-NTSTATUS DispatchCreate(PDEVICE_OBJECT device, PIRP irp) {
-    StateOf(device).creates++;
-    return Finish(irp, STATUS_SUCCESS, 0);
-}
-
-NTSTATUS DispatchCleanup(PDEVICE_OBJECT device, PIRP irp) {
-    EchoState& state = StateOf(device);
-    state.cleanups++;
-    PFILE_OBJECT file = IoGetCurrentIrpStackLocation(irp)->FileObject;
-    while (PIRP read = TakeRead(state, file)) {
-        Finish(read, STATUS_CANCELLED, 0);
-    }
-    return Finish(irp, STATUS_SUCCESS, 0);
-}
-
-NTSTATUS DispatchClose(PDEVICE_OBJECT device, PIRP irp) {
-    StateOf(device).closes++;
-    return Finish(irp, STATUS_SUCCESS, 0);
-}
-
-NTSTATUS DispatchRead(PDEVICE_OBJECT device, PIRP irp) {
-    EchoState& state = StateOf(device);
-    if (irp->MdlAddress == nullptr) {
-        return Finish(irp, STATUS_INVALID_PARAMETER, 0);
-    }
-    IoSetCancelRoutine(irp, CancelRead);
-    IoMarkIrpPending(irp);
-    KIRQL irql;
-    KeAcquireSpinLock(&state.lock, &irql);
-    InsertTailList(&state.reads, &irp->Tail.Overlay.ListEntry);
-    KeReleaseSpinLock(&state.lock, irql);
-    return STATUS_PENDING;
-}
-
-NTSTATUS DispatchWrite(PDEVICE_OBJECT, PIRP irp) {
-    ULONG length = IoGetCurrentIrpStackLocation(irp)->Parameters.Write.Length;
-    if (length > 0) {
-        auto* data =
-            static_cast<BYTE*>(MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority));
-        DbgPrint("write %u bytes, first %u\n", length, data[0]);
-    }
-    return Finish(irp, STATUS_SUCCESS, length);
-}
-
-NTSTATUS DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
-    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
-    auto& parameters = stack->Parameters.DeviceIoControl;
-    auto* system = static_cast<BYTE*>(irp->AssociatedIrp.SystemBuffer);
-    switch (parameters.IoControlCode) {
-        case IOCTL_ECHO_BUFFERED: {
-            // Each input byte plus one, as far as the output holds.
-            ULONG count = std::min(parameters.InputBufferLength, parameters.OutputBufferLength);
-            for (ULONG i = 0; i < count; ++i) {
-                system[i] = static_cast<BYTE>(system[i] + 1);
-            }
-            return Finish(irp, STATUS_SUCCESS, count);
-        }
-        case IOCTL_ECHO_DIRECT: {
-            auto* out = static_cast<BYTE*>(
-                MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority));
-            ULONG count =
-                std::min(parameters.InputBufferLength, MmGetMdlByteCount(irp->MdlAddress));
-            std::memcpy(out, system, count);
-            return Finish(irp, STATUS_SUCCESS, count);
-        }
-        case IOCTL_LOCK_USER: {
-            // The way a request record's information buffer is reached: lock the caller's
-            // pages in place and use the kernel's mapping.
-            ULONG address, length;
-            std::memcpy(&address, system, 4);
-            std::memcpy(&length, system + 4, 4);
-            PMDL mdl = IoAllocateMdl(reinterpret_cast<PVOID>(ULONG_PTR{address}), length, FALSE,
-                                     FALSE, nullptr);
-            NTSTATUS status = MmProbeAndLockPages(mdl, UserMode, IoModifyAccess);
-            if (NT_SUCCESS(status)) {
-                auto* bytes =
-                    static_cast<BYTE*>(MmGetSystemAddressForMdlSafe(mdl, NormalPagePriority));
-                std::memset(bytes, 0xAB, length);
-                MmUnlockPages(mdl);
-            }
-            IoFreeMdl(mdl);
-            return Finish(irp, status, 0);
-        }
-        case IOCTL_HOLD:
-            StateOf(device).held = irp;
-            IoMarkIrpPending(irp);
-            return STATUS_PENDING;
-        case IOCTL_COMPLETE_TWICE:
-            Finish(irp, STATUS_SUCCESS, 0);
-            return Finish(irp, STATUS_SUCCESS, 0);
-        default:
-            return Finish(irp, STATUS_INVALID_DEVICE_REQUEST, 0);
-    }
-}
-
-void EchoUnload(PDRIVER_OBJECT driver) {
-    UNICODE_STRING link;
-    RtlInitUnicodeString(&link, u"\\DosDevices\\Echo");
-    IoDeleteSymbolicLink(&link);
-    IoDeleteDevice(driver->DeviceObject);
-}
-
-NTSTATUS EchoEntry(PDRIVER_OBJECT driver, PUNICODE_STRING) {
-    UNICODE_STRING name, link;
-    RtlInitUnicodeString(&name, u"\\Device\\Echo");
-    RtlInitUnicodeString(&link, u"\\DosDevices\\Echo");
-    PDEVICE_OBJECT device;
-    NTSTATUS status =
-        IoCreateDevice(driver, sizeof(EchoState), &name, FILE_DEVICE_TRANSPORT, 0, FALSE, &device);
-    if (!NT_SUCCESS(status)) {
-        return status;
-    }
-    EchoState& state = StateOf(device);  // zeroed memory, as a driver gets it
-    KeInitializeSpinLock(&state.lock);
-    InitializeListHead(&state.reads);
-    driver->MajorFunction[IRP_MJ_CREATE] = DispatchCreate;
-    driver->MajorFunction[IRP_MJ_CLEANUP] = DispatchCleanup;
-    driver->MajorFunction[IRP_MJ_CLOSE] = DispatchClose;
-    driver->MajorFunction[IRP_MJ_READ] = DispatchRead;
-    driver->MajorFunction[IRP_MJ_WRITE] = DispatchWrite;
-    driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = DispatchControl;
-    driver->DriverUnload = EchoUnload;
-    IoCreateSymbolicLink(&link, &name);
-    device->Flags |= DO_DIRECT_IO;
-    return STATUS_SUCCESS;
+NTSTATUS LoadEcho(Kernel& kernel, PDRIVER_OBJECT* driver = nullptr) {
+    return echo_driver::LoadEchoDriver(kernel, u"Echo", echo_driver::Transfer::Direct, driver);
 }
 
 // ---- the process side ------------------------------------------------------------------------
@@ -253,7 +80,7 @@ struct Outcome {
 class IoTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(kernel.Io().LoadDriver(u"Echo", EchoEntry, &driver), STATUS_SUCCESS);
+        ASSERT_EQ(LoadEcho(kernel, &driver), STATUS_SUCCESS);
         window = std::make_shared<TestWindow>(0x4000);
         process = kernel.Io().AttachProcess(window);
         state = &StateOf(driver->DeviceObject);
@@ -500,7 +327,7 @@ TEST_F(IoTest, UnloadRemovesTheDeviceAndOpenFilesFindNone) {
 TEST(IoKernels, TwoKernelsNeverMeet) {
     Kernel first;
     Kernel second;
-    ASSERT_EQ(first.Io().LoadDriver(u"Echo", EchoEntry), STATUS_SUCCESS);
+    ASSERT_EQ(LoadEcho(first), STATUS_SUCCESS);
     auto window = std::make_shared<TestWindow>(0x1000);
     auto inFirst = first.Io().AttachProcess(window);
     auto inSecond = second.Io().AttachProcess(window);
@@ -517,7 +344,7 @@ TEST(IoKernels, TwoKernelsNeverMeet) {
 
 TEST(IoWindowProcess, RequestsUseTheProcesssRealWindow) {
     Kernel kernel;
-    ASSERT_EQ(kernel.Io().LoadDriver(u"Echo", EchoEntry), STATUS_SUCCESS);
+    ASSERT_EQ(LoadEcho(kernel), STATUS_SUCCESS);
     std::shared_ptr<iowindow::IoWindow> window = iowindow::IoWindow::Create(0x10000);
     ASSERT_NE(window, nullptr);
     auto process =
