@@ -178,7 +178,7 @@ TEST(NdisKernels, TwoKernelsNeverMeet) {
     auto adapter = std::make_shared<FakeMiniport>(kAdapter);
     ASSERT_NE(NdisSystem::Of(second).AddMiniport(adapter), nullptr);
     KernelScope scope(first);
-    TestProtocol protocol;
+    TestProtocol protocol{first};
     ASSERT_EQ(protocol.Register(5), NDIS_STATUS_SUCCESS);
     EXPECT_EQ(protocol.OpenBindings(), 0u);
     TestBinding* binding = nullptr;
@@ -215,7 +215,7 @@ TEST(NdisClock, PendedBindWaitsAsAnIdleThread) {
     clock->SetWatchdog(std::chrono::milliseconds(5000));
     Kernel kernel;
     KernelScope scope(kernel);
-    TestProtocol protocol;
+    TestProtocol protocol{kernel};
     ASSERT_EQ(protocol.Register(5), NDIS_STATUS_SUCCESS);
     SlowBind slow{&kernel, std::make_shared<FakeMiniport>(kAdapter)};
     slow.adapter->openAnswer = Answer::Hold;

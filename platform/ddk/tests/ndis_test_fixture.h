@@ -9,7 +9,7 @@
 #include "ddk/kernel.h"
 #include "ddk/ndis_system.h"
 #include "ndis_fake_miniport.h"
-#include "ndis_test_protocol.h"
+#include "testing/ndis_test_protocol.h"
 
 inline const std::u16string kAdapter = u"\\Device\\{5D1E2A70-0C1B-4F7A-9E0B-1A2B3C4D5E6F}";
 
@@ -27,5 +27,5 @@ class NdisFixture : public ::testing::Test {
     Kernel kernel;
     KernelScope scope{kernel};
     NdisSystem& ndis = NdisSystem::Of(kernel);
-    TestProtocol protocol;
+    TestProtocol protocol{kernel};
 };

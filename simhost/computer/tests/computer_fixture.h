@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "computer/sim_computer.h"
-#include "test_protocol.h"
+#include "testing/ndis_test_protocol.h"
 #include "win32/clock.h"
 #include "win32/le.h"
 #include "win32/ndis_oids.h"
@@ -81,7 +81,9 @@ class ComputerTest : public ::testing::Test {
         ASSERT_TRUE(created) << created.error;
         computer = std::move(created.computer);
         protocol = std::make_unique<TestProtocol>(computer->GetKernel());
-        ASSERT_NE(protocol->Register(), 0);
+        // The computer's adapters close on their own threads: the unbind pends until then.
+        protocol->unbinding = TestProtocol::Unbinding::PendTheUnbind;
+        ASSERT_NE(protocol->RegisterNewest(), 0);
         clock->RunUntilIdle();
     }
     void TearDown() override {
@@ -90,7 +92,7 @@ class ComputerTest : public ::testing::Test {
     }
 
     TestBinding* Binding(const std::string& name = kAx10Name) {
-        TestBinding* binding = protocol->BindingFor(name);
+        TestBinding* binding = protocol->BindingForDevice(name);
         EXPECT_NE(binding, nullptr) << "not bound to " << name;
         return binding;
     }

@@ -130,7 +130,7 @@ TEST_F(ComputerControl, TheKernelFollowsTheScenariosSystem) {
         SCOPED_TRACE(c.os);
         Build(ScenarioFrom(std::string(R"({"os": {"name": ")") + c.os + R"("}})"));
         protocol->Deregister();
-        EXPECT_EQ(protocol->Register(), c.protocolVersion);
+        EXPECT_EQ(protocol->RegisterNewest(), c.protocolVersion);
         KernelScope scope(computer->GetKernel());
         EXPECT_EQ(IoIsWdmVersionAvailable(1, 0x10) != 0, c.wdm110);
         protocol.reset();
@@ -148,14 +148,15 @@ TEST_F(ComputerControl, TwoComputersInOneProcessNeverMeet) {
     ASSERT_TRUE(created) << created.error;
     SimComputer& other = *created.computer;
     TestProtocol otherProtocol(other.GetKernel());
-    ASSERT_EQ(otherProtocol.Register(), 5);
+    otherProtocol.unbinding = TestProtocol::Unbinding::PendTheUnbind;
+    ASSERT_EQ(otherProtocol.RegisterNewest(), 5);
     clock->Advance(3s);
 
     // Each protocol is bound to its own computer's adapter only.
     EXPECT_EQ(protocol->OpenBindings(), 1u);
-    EXPECT_NE(protocol->BindingFor(kAx10Name), nullptr);
-    EXPECT_EQ(otherProtocol.BindingFor(kAx10Name), nullptr);
-    EXPECT_NE(otherProtocol.BindingFor("{00000000-0000-0000-0000-000000000002}"), nullptr);
+    EXPECT_NE(protocol->BindingForDevice(kAx10Name), nullptr);
+    EXPECT_EQ(otherProtocol.BindingForDevice(kAx10Name), nullptr);
+    EXPECT_NE(otherProtocol.BindingForDevice("{00000000-0000-0000-0000-000000000002}"), nullptr);
     // The other computer's air has no networks, so its adapter hears no Lobby.
     EXPECT_FALSE(other.Status().adapters[0].associated);
     EXPECT_TRUE(other.Status().networks.empty());

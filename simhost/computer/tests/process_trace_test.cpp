@@ -23,7 +23,7 @@ NTSTATUS DispatchOpenClose(PDEVICE_OBJECT, PIRP irp) {
 // Asks the adapter for its look-ahead through the test protocol's binding, at once.
 NTSTATUS DispatchControl(PDEVICE_OBJECT, PIRP irp) {
     TestProtocol* protocol = TestProtocol::Of(CurrentKernel());
-    TestBinding* binding = protocol ? protocol->BindingFor(kAx10Name) : nullptr;
+    TestBinding* binding = protocol ? protocol->BindingForDevice(kAx10Name) : nullptr;
     if (binding == nullptr) {
         return Finish(irp, STATUS_DEVICE_DOES_NOT_EXIST);
     }

@@ -1,85 +1,101 @@
-#include "ndis_test_protocol.h"
+#include "testing/ndis_test_protocol.h"
 
 #include <algorithm>
 #include <cstring>
 
-TestProtocol* TestProtocol::current = nullptr;
-
 namespace {
 
-// What the protocol keeps in a receive packet's reserved area.
-struct ReceiveReserved {
+std::mutex instancesMutex;
+std::map<Kernel*, TestProtocol*> instances;
+
+// What the protocol keeps in a packet's reserved area.
+struct PacketReserved {
     TestBinding* binding;
-    UINT headerSize;
+    UINT headerSize;  // of a receive packet: the header already in the receive area
+    BYTE* ownCopy;    // of a packet Send() made: the frame's copy, freed on completion
 };
 
-TestProtocol& Protocol() {
-    return *TestProtocol::current;
-}
-TestBinding* Binding(NDIS_HANDLE context) {
+TestBinding* BindingOf(NDIS_HANDLE context) {
     return static_cast<TestBinding*>(context);
+}
+PacketReserved& ReservedOf(PNDIS_PACKET packet) {
+    return *reinterpret_cast<PacketReserved*>(packet->ProtocolReserved);
 }
 
 void ReleasePacket(PNDIS_PACKET packet) {
-    for (;;) {
-        PNDIS_BUFFER buffer = nullptr;
-        NdisUnchainBufferAtFront(packet, &buffer);
-        if (buffer == nullptr) {
-            break;
-        }
+    BYTE* ownCopy = ReservedOf(packet).ownCopy;
+    for (PNDIS_BUFFER buffer = nullptr; NdisUnchainBufferAtFront(packet, &buffer), buffer;) {
         NdisFreeBuffer(buffer);
     }
     NdisFreePacket(packet);
+    delete[] ownCopy;
 }
 
 void OpenComplete(NDIS_HANDLE context, NDIS_STATUS status, NDIS_STATUS openError) {
-    TestBinding* binding = Binding(context);
-    Protocol().Record("open", status);
+    TestBinding* binding = BindingOf(context);
+    TestProtocol* protocol = binding->protocol;
+    protocol->Record("open", status);
     binding->open = status == NDIS_STATUS_SUCCESS;
-    if (binding->bindContext != nullptr) {
-        NdisCompleteBindAdapter(binding->bindContext, status, openError);
+    const NDIS_HANDLE bindContext = binding->bindContext;  // kept: tests look at it
+    if (bindContext != nullptr && !binding->open) {
+        protocol->Forget(binding);  // a bind that failed leaves nothing behind
+        NdisCompleteBindAdapter(bindContext, status, openError);
+        return;
     }
-    KeSetEvent(&binding->openDone, 0, 0);
+    if (bindContext != nullptr) {
+        NdisCompleteBindAdapter(bindContext, status, openError);
+    }
+    KeSetEvent(&binding->openDone, 0, 0);  // OpenByName waits for it
 }
 
 void CloseComplete(NDIS_HANDLE context, NDIS_STATUS status) {
-    TestBinding* binding = Binding(context);
-    Protocol().Record("close", status);
+    TestBinding* binding = BindingOf(context);
+    binding->protocol->Record("close", status);
+    if (NDIS_HANDLE unbindContext = binding->unbindContext) {
+        binding->protocol->Forget(binding);
+        NdisCompleteUnbindAdapter(unbindContext, status);
+        return;
+    }
     binding->closeStatus = status;
-    KeSetEvent(&binding->closeDone, 0, 0);
+    KeSetEvent(&binding->closeDone, 0, 0);  // Close() waits for it
 }
 
-void SendComplete(NDIS_HANDLE, PNDIS_PACKET packet, NDIS_STATUS status) {
-    Protocol().Record("send", status);
+void SendComplete(NDIS_HANDLE context, PNDIS_PACKET packet, NDIS_STATUS status) {
+    TestProtocol* protocol = BindingOf(context)->protocol;
+    protocol->Record("send", status);
     ReleasePacket(packet);
+    protocol->SendDone(status);
 }
 
-void TransferComplete(NDIS_HANDLE, PNDIS_PACKET packet, NDIS_STATUS status, UINT bytes) {
-    Protocol().Record("transfer", status);
-    const auto* reserved = reinterpret_cast<ReceiveReserved*>(packet->ProtocolReserved);
+void TransferComplete(NDIS_HANDLE context, PNDIS_PACKET packet, NDIS_STATUS status, UINT bytes) {
+    TestBinding* binding = BindingOf(context);
+    binding->protocol->Record("transfer", status);
     if (status == NDIS_STATUS_SUCCESS) {
-        const BYTE* area = reserved->binding->receiveArea;
-        Protocol().AddReceived(std::vector<BYTE>(area, area + reserved->headerSize + bytes));
+        const BYTE* area = binding->receiveArea;
+        binding->protocol->AddReceived(
+            std::vector<BYTE>(area, area + ReservedOf(packet).headerSize + bytes), true);
     }
     ReleasePacket(packet);
 }
 
 void ResetComplete(NDIS_HANDLE, NDIS_STATUS) {}
 
-void RequestComplete(NDIS_HANDLE, PNDIS_REQUEST, NDIS_STATUS status) {
-    Protocol().Record("request", status);
+void RequestComplete(NDIS_HANDLE context, PNDIS_REQUEST request, NDIS_STATUS status) {
+    BindingOf(context)->protocol->Record("request", status);
+    BindingOf(context)->protocol->RequestDone(request, status);
 }
 
 NDIS_STATUS Receive(NDIS_HANDLE context, NDIS_HANDLE receiveContext, PVOID header, UINT headerSize,
                     PVOID lookahead, UINT lookaheadSize, UINT packetSize) {
-    TestBinding* binding = Binding(context);
-    Protocol().Record("receive", NDIS_STATUS_SUCCESS);
+    TestBinding* binding = BindingOf(context);
+    TestProtocol* protocol = binding->protocol;
+    protocol->Record("receive", NDIS_STATUS_SUCCESS);
     const auto* head = static_cast<const BYTE*>(header);
     const auto* look = static_cast<const BYTE*>(lookahead);
     if (lookaheadSize >= packetSize) {
         std::vector<BYTE> frame(head, head + headerSize);
         frame.insert(frame.end(), look, look + packetSize);
-        Protocol().AddReceived(std::move(frame));
+        protocol->AddReceived(std::move(frame), false);
         return NDIS_STATUS_SUCCESS;
     }
     if (headerSize + packetSize > sizeof(binding->receiveArea)) {
@@ -90,7 +106,7 @@ NDIS_STATUS Receive(NDIS_HANDLE context, NDIS_HANDLE receiveContext, PVOID heade
     NDIS_STATUS status = NDIS_STATUS_SUCCESS;
     NdisAllocatePacket(&status, &packet, binding->packetPool);
     if (status != NDIS_STATUS_SUCCESS) {
-        Protocol().Record("no-packet", status);
+        protocol->Record("no-packet", status);
         return NDIS_STATUS_RESOURCES;
     }
     PNDIS_BUFFER buffer = nullptr;
@@ -98,12 +114,12 @@ NDIS_STATUS Receive(NDIS_HANDLE context, NDIS_HANDLE receiveContext, PVOID heade
                        packetSize);
     if (status != NDIS_STATUS_SUCCESS) {
         NdisFreePacket(packet);
-        Protocol().Record("no-buffer", status);
+        protocol->Record("no-buffer", status);
         return NDIS_STATUS_RESOURCES;
     }
     NdisChainBufferAtFront(packet, buffer);
     std::memcpy(binding->receiveArea, head, headerSize);
-    *reinterpret_cast<ReceiveReserved*>(packet->ProtocolReserved) = {binding, headerSize};
+    ReservedOf(packet) = {binding, headerSize, nullptr};
     UINT transferred = 0;
     NdisTransferData(&status, binding->handle, receiveContext, 0, packetSize, packet, &transferred);
     if (status != NDIS_STATUS_PENDING) {
@@ -112,20 +128,21 @@ NDIS_STATUS Receive(NDIS_HANDLE context, NDIS_HANDLE receiveContext, PVOID heade
     return NDIS_STATUS_SUCCESS;
 }
 
-void ReceiveComplete(NDIS_HANDLE) {
-    Protocol().Record("receive-complete", NDIS_STATUS_SUCCESS);
+void ReceiveComplete(NDIS_HANDLE context) {
+    BindingOf(context)->protocol->Record("receive-complete", NDIS_STATUS_SUCCESS);
 }
 
-void StatusIndication(NDIS_HANDLE, NDIS_STATUS status, PVOID, UINT) {
-    Protocol().Record("status", status);
+void StatusIndication(NDIS_HANDLE context, NDIS_STATUS status, PVOID, UINT) {
+    BindingOf(context)->protocol->Record("status", status);
+    BindingOf(context)->protocol->AddStatus(status);
 }
 
-void StatusComplete(NDIS_HANDLE) {
-    Protocol().Record("status-complete", NDIS_STATUS_SUCCESS);
+void StatusComplete(NDIS_HANDLE context) {
+    BindingOf(context)->protocol->Record("status-complete", NDIS_STATUS_SUCCESS);
 }
 
 void Bind(PNDIS_STATUS status, NDIS_HANDLE bindContext, PNDIS_STRING deviceName, PVOID, PVOID) {
-    TestProtocol& protocol = Protocol();
+    TestProtocol& protocol = *TestProtocol::Of(CurrentKernel());
     protocol.Record("bind", NDIS_STATUS_SUCCESS);
     std::u16string name(deviceName->Buffer, deviceName->Length / sizeof(WCHAR));
     TestBinding* binding = protocol.NewBinding(name, bindContext);
@@ -142,31 +159,52 @@ void Bind(PNDIS_STATUS status, NDIS_HANDLE bindContext, PNDIS_STRING deviceName,
     }
 }
 
-void Unbind(PNDIS_STATUS status, NDIS_HANDLE context, NDIS_HANDLE) {
-    Protocol().Record("unbind", NDIS_STATUS_SUCCESS);
-    *status = Protocol().Close(Binding(context));
+void Unbind(PNDIS_STATUS status, NDIS_HANDLE context, NDIS_HANDLE unbindContext) {
+    TestBinding* binding = BindingOf(context);
+    TestProtocol& protocol = *binding->protocol;
+    protocol.Record("unbind", NDIS_STATUS_SUCCESS);
+    if (protocol.unbinding == TestProtocol::Unbinding::WaitForTheClose) {
+        *status = protocol.Close(binding);
+        return;
+    }
+    binding->open = false;
+    binding->unbindContext = unbindContext;
+    NdisCloseAdapter(status, binding->handle);
+    if (*status != NDIS_STATUS_PENDING) {
+        protocol.Forget(binding);
+    }
 }
 
 NDIS_STATUS PnPEvent(NDIS_HANDLE, PNET_PNP_EVENT event) {
-    Protocol().AddEvent(event->NetEvent);
+    TestProtocol& protocol = *TestProtocol::Of(CurrentKernel());
+    protocol.AddEvent(event->NetEvent);
     if (event->NetEvent == NetEventSetPower) {
         const auto state = *static_cast<NET_DEVICE_POWER_STATE*>(event->Buffer);
-        return state == NetDeviceStateD0 ? NDIS_STATUS_SUCCESS : Protocol().lowPowerAnswer;
+        return state == NetDeviceStateD0 ? NDIS_STATUS_SUCCESS : protocol.lowPowerAnswer;
     }
     return NDIS_STATUS_SUCCESS;
 }
 
 }  // namespace
 
-TestProtocol::TestProtocol(std::u16string name) : name(std::move(name)) {
-    current = this;
+TestProtocol::TestProtocol(Kernel& kernel, std::u16string name)
+    : kernel(kernel), name(std::move(name)) {
+    std::lock_guard lock(instancesMutex);
+    instances[&kernel] = this;
 }
 
 TestProtocol::~TestProtocol() {
     if (protocolHandle != nullptr) {
         Deregister();
     }
-    current = nullptr;
+    std::lock_guard lock(instancesMutex);
+    instances.erase(&kernel);
+}
+
+TestProtocol* TestProtocol::Of(Kernel* kernel) {
+    std::lock_guard lock(instancesMutex);
+    auto it = instances.find(kernel);
+    return it == instances.end() ? nullptr : it->second;
 }
 
 NDIS_STATUS TestProtocol::Register(UCHAR majorVersion) {
@@ -189,6 +227,7 @@ NDIS_STATUS TestProtocol::Register(UCHAR majorVersion) {
     RtlInitUnicodeString(&characteristics.Name, name.c_str());
     const UINT length = majorVersion == 5 ? sizeof(NDIS50_PROTOCOL_CHARACTERISTICS)
                                           : sizeof(NDIS40_PROTOCOL_CHARACTERISTICS);
+    KernelScope scope(kernel);
     NDIS_STATUS status = NDIS_STATUS_FAILURE;
     NdisRegisterProtocol(&status, &protocolHandle, &characteristics, length);
     if (status != NDIS_STATUS_SUCCESS) {
@@ -197,7 +236,17 @@ NDIS_STATUS TestProtocol::Register(UCHAR majorVersion) {
     return status;
 }
 
+UCHAR TestProtocol::RegisterNewest() {
+    for (UCHAR major : {UCHAR{5}, UCHAR{4}}) {
+        if (Register(major) == NDIS_STATUS_SUCCESS) {
+            return major;
+        }
+    }
+    return 0;
+}
+
 void TestProtocol::Deregister() {
+    KernelScope scope(kernel);
     NDIS_STATUS status = NDIS_STATUS_FAILURE;
     NdisDeregisterProtocol(&status, protocolHandle);
     protocolHandle = nullptr;
@@ -211,8 +260,8 @@ TestBinding* TestProtocol::NewBinding(const std::u16string& adapterName, NDIS_HA
     KeInitializeEvent(&binding->openDone, NotificationEvent, 0);
     KeInitializeEvent(&binding->closeDone, NotificationEvent, 0);
     NDIS_STATUS status = NDIS_STATUS_FAILURE;
-    NdisAllocatePacketPool(&status, &binding->packetPool, 8, sizeof(ReceiveReserved));
-    NdisAllocateBufferPool(&status, &binding->bufferPool, 8);
+    NdisAllocatePacketPool(&status, &binding->packetPool, 16, sizeof(PacketReserved));
+    NdisAllocateBufferPool(&status, &binding->bufferPool, 16);
     std::lock_guard lock(mutex);
     return bindings.emplace_back(std::move(binding)).get();
 }
@@ -279,10 +328,88 @@ TestBinding* TestProtocol::BindingFor(const std::u16string& adapterName) {
     return nullptr;
 }
 
+TestBinding* TestProtocol::BindingForDevice(const std::string& deviceName) {
+    return BindingFor(u"\\Device\\" + std::u16string(deviceName.begin(), deviceName.end()));
+}
+
 std::size_t TestProtocol::OpenBindings() {
     std::lock_guard lock(mutex);
     return std::count_if(bindings.begin(), bindings.end(),
                          [](const auto& b) { return b->open.load(); });
+}
+
+NDIS_STATUS TestProtocol::Issue(TestBinding* binding, TestRequest& request, NDIS_REQUEST_TYPE type,
+                                NDIS_OID oid, std::vector<BYTE> buffer) {
+    request.buffer = std::move(buffer);
+    request.completed = false;
+    request.pended = false;
+    request.request = NDIS_REQUEST{};
+    request.request.RequestType = type;
+    request.request.DATA.QUERY_INFORMATION.Oid = oid;
+    request.request.DATA.QUERY_INFORMATION.InformationBuffer = request.buffer.data();
+    request.request.DATA.QUERY_INFORMATION.InformationBufferLength =
+        static_cast<UINT>(request.buffer.size());
+    {
+        std::lock_guard lock(mutex);
+        inFlight[&request.request] = &request;
+    }
+    NDIS_STATUS status = NDIS_STATUS_FAILURE;
+    NdisRequest(&status, binding->handle, &request.request);
+    std::lock_guard lock(mutex);
+    if (status == NDIS_STATUS_PENDING) {
+        request.pended = true;
+        return status;
+    }
+    // Answered at once: no completion handler runs.
+    inFlight.erase(&request.request);
+    ++counters.immediate;
+    request.status = status;
+    request.completed = true;
+    return status;
+}
+
+void TestProtocol::RequestDone(PNDIS_REQUEST ndisRequest, NDIS_STATUS status) {
+    std::lock_guard lock(mutex);
+    auto it = inFlight.find(ndisRequest);
+    if (it == inFlight.end()) {
+        return;
+    }
+    TestRequest* request = it->second;
+    inFlight.erase(it);
+    ++counters.pended;
+    request->status = status;
+    request->completed = true;
+}
+
+NDIS_STATUS TestProtocol::Send(TestBinding* binding, const std::vector<BYTE>& frame) {
+    NDIS_STATUS status = NDIS_STATUS_FAILURE;
+    PNDIS_PACKET packet = nullptr;
+    NdisAllocatePacket(&status, &packet, binding->packetPool);
+    if (status != NDIS_STATUS_SUCCESS) {
+        return status;
+    }
+    auto* copy = new BYTE[frame.size()];
+    std::memcpy(copy, frame.data(), frame.size());
+    PNDIS_BUFFER buffer = nullptr;
+    NdisAllocateBuffer(&status, &buffer, binding->bufferPool, copy,
+                       static_cast<UINT>(frame.size()));
+    if (status != NDIS_STATUS_SUCCESS) {
+        delete[] copy;
+        NdisFreePacket(packet);
+        return status;
+    }
+    NdisChainBufferAtFront(packet, buffer);
+    ReservedOf(packet) = {binding, 0, copy};
+    NdisSend(&status, binding->handle, packet);
+    if (status != NDIS_STATUS_PENDING) {
+        SendComplete(binding, packet, status);
+    }
+    return status;
+}
+
+void TestProtocol::SendDone(NDIS_STATUS status) {
+    std::lock_guard lock(mutex);
+    ++(status == NDIS_STATUS_SUCCESS ? counters.sendsCompleted : counters.sendsFailed);
 }
 
 void TestProtocol::Record(const std::string& what, NDIS_STATUS status) {
@@ -303,14 +430,15 @@ std::vector<HandlerCall> TestProtocol::CallsOf(const std::string& what) {
     return result;
 }
 
-void TestProtocol::AddReceived(std::vector<BYTE> frame) {
+void TestProtocol::AddReceived(std::vector<BYTE> frame, bool transferred) {
     std::lock_guard lock(mutex);
     received.push_back(std::move(frame));
+    counters.transfers += transferred ? 1 : 0;
 }
 
-std::vector<std::vector<BYTE>> TestProtocol::Received() {
+void TestProtocol::AddStatus(NDIS_STATUS status) {
     std::lock_guard lock(mutex);
-    return received;
+    statuses.push_back(status);
 }
 
 void TestProtocol::AddEvent(NET_PNP_EVENT_CODE code) {
@@ -318,9 +446,9 @@ void TestProtocol::AddEvent(NET_PNP_EVENT_CODE code) {
     events.push_back(code);
 }
 
-std::vector<NET_PNP_EVENT_CODE> TestProtocol::Events() {
+std::vector<std::vector<BYTE>> TestProtocol::Received() {
     std::lock_guard lock(mutex);
-    return events;
+    return received;
 }
 
 std::vector<std::u16string> TestProtocol::BoundNames() {
@@ -334,9 +462,37 @@ std::vector<std::u16string> TestProtocol::BoundNames() {
     return names;
 }
 
+std::vector<NET_PNP_EVENT_CODE> TestProtocol::Events() {
+    std::lock_guard lock(mutex);
+    return events;
+}
+
+std::vector<NDIS_STATUS> TestProtocol::Statuses() {
+    std::lock_guard lock(mutex);
+    return statuses;
+}
+
+TestCounters TestProtocol::Counters() {
+    std::lock_guard lock(mutex);
+    return counters;
+}
+
 std::vector<BYTE> MakeFrame(std::size_t dataSize, BYTE seed) {
     std::vector<BYTE> frame(14 + dataSize);
     for (std::size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<BYTE>(seed + i * 7);
+    }
+    return frame;
+}
+
+std::vector<BYTE> MakeFrame(std::size_t size, const std::array<BYTE, 6>& destination,
+                            const std::array<BYTE, 6>& source, BYTE seed) {
+    std::vector<BYTE> frame(size);
+    std::copy(destination.begin(), destination.end(), frame.begin());
+    std::copy(source.begin(), source.end(), frame.begin() + 6);
+    frame[12] = 0x08;
+    frame[13] = 0x00;
+    for (std::size_t i = 14; i < size; ++i) {
         frame[i] = static_cast<BYTE>(seed + i * 7);
     }
     return frame;
