@@ -101,11 +101,14 @@ LONG HandOut(const Opened& opened, HKEY parent, PHKEY result) {
         *result = parent;
         return ERROR_SUCCESS;
     }
-    const HKEY handle = InsertHandle(HandleEntry{opened.key.key, opened.key.hive, opened.granted});
-    if (!handle)
-        return ERROR_NOT_ENOUGH_MEMORY;
-    *result = handle;
-    return ERROR_SUCCESS;
+    return Guarded([&]() -> LONG {  // a growing handle table may fail to allocate
+        const HKEY handle =
+            InsertHandle(HandleEntry{opened.key.key, opened.key.hive, opened.granted});
+        if (!handle)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        *result = handle;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG Grant(REGSAM desired, const KeyScope& scope, Opened* opened) {
