@@ -129,6 +129,26 @@ bool SimMiniport::SetHardwareRadioOff(bool off) {
     return true;
 }
 
+NDIS_STATUS SimMiniport::ServiceSet(const std::string& service, NDIS_OID oid, const void* buffer,
+                                    ULONG length) {
+    const SimTime now = Now();
+    TraceRequest described;
+    described.timeNs = static_cast<ULONGLONG>(now.count());
+    described.service = service;
+    described.adapter = Config().deviceName;
+    described.type = TraceRequestType::Set;
+    described.oid = oid;
+    described.length = length;
+    described.data = static_cast<const BYTE*>(buffer);
+    described.dataLength = length;
+    ULONG read = 0;
+    ULONG needed = 0;
+    const NDIS_STATUS status = model.Set(now, oid, buffer, length, read, needed);
+    trace.Record(described, status);
+    Wake();  // the set may have moved the model's next event
+    return status;
+}
+
 void SimMiniport::Wake() {
     wake.Set();
 }

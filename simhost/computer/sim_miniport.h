@@ -52,6 +52,10 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
     // Moves the switch on the adapter's case; it stays where it is across unplugging and
     // plugging, as a switch does. False when the adapter has none.
     bool SetHardwareRadioOff(bool off);
+    // A set a system service inside simhost makes itself (not through NDIS), answered at once
+    // and traced under the service's name.
+    NDIS_STATUS ServiceSet(const std::string& service, NDIS_OID oid, const void* buffer,
+                           ULONG length);
     // Makes the thread look again (the radio world changed).
     void Wake();
     // Unplugs and ends the thread. Idempotent; the destructor does it too.
