@@ -7,6 +7,7 @@
 // until the model's next event, queued work or a wake-up, so an idle computer costs nothing.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -63,6 +64,7 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
 
     // Miniport.
     std::u16string DeviceName() const override { return ndisName; }
+    std::array<UCHAR, 6> StationAddress() const override { return Config().mac; }
     void Initialize(std::shared_ptr<MiniportPort> port) override;
     NDIS_STATUS Open(MiniportOpen open) override;
     NDIS_STATUS Close(MiniportOpen open) override;

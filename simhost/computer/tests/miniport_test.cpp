@@ -208,6 +208,8 @@ TEST_F(MiniportTest, InjectedFramesArriveWholeAndInOrder) {
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));
 
+    ASSERT_EQ(Set(OID_GEN_CURRENT_PACKET_FILTER, Ulong(kDirectedMulticastBroadcast)),
+              NDIS_STATUS_SUCCESS);
     const ControlResult result = computer->Inject("00-0a-1b-2c-3d-4e", path);
     ASSERT_TRUE(result) << result.message;
     EXPECT_EQ(result.message,
