@@ -104,14 +104,17 @@ bool SimMiniport::Plugged() const {
     return plugged;
 }
 
-bool SimMiniport::QueueFrames(std::vector<std::vector<BYTE>> frames) {
+bool SimMiniport::QueueFrames(std::vector<std::vector<BYTE>> frames, std::vector<SimTime> offsets) {
+    const SimTime now = Now();
     {
         std::lock_guard lock(mutex);
         if (!plugged || halted || injected.size() + frames.size() > kMaxQueuedFrames) {
             return false;
         }
-        for (auto& frame : frames) {
-            injected.push_back(std::move(frame));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const SimTime offset =
+                i < offsets.size() ? std::max(offsets[i], SimTime::zero()) : SimTime::zero();
+            injected.push_back({std::move(frames[i]), now + offset});
         }
     }
     Wake();
@@ -358,7 +361,7 @@ std::optional<SimTime> SimMiniport::NextDeadline(SimTime now) {
     }
     if (!halted) {
         if (!injected.empty()) {
-            consider(now);
+            consider(std::max(NextInjectedLocked(), now));
         }
         if (std::optional<SimTime> event = model.NextEventTime()) {
             // The model has caught up to `now`; an event it still names at or before it would
@@ -373,7 +376,7 @@ void SimMiniport::RunOnce(SimTime now) {
     std::lock_guard completing(completionMutex);
     std::shared_ptr<MiniportPort> to;
     std::vector<Work> due;
-    std::deque<std::vector<BYTE>> frames;
+    std::optional<std::vector<BYTE>> injectedFrame;
     {
         std::lock_guard lock(mutex);
         if (halted || !port) {
@@ -385,7 +388,7 @@ void SimMiniport::RunOnce(SimTime now) {
                                                 [&](const Work& w) { return w.due <= now; });
         due.assign(std::make_move_iterator(queue.begin()), std::make_move_iterator(firstLater));
         queue.erase(queue.begin(), firstLater);
-        frames.swap(injected);
+        injectedFrame = TakeDueInjectedLocked(now);
     }
     for (Work& work : due) {
         Complete(now, *to, work);
@@ -399,9 +402,37 @@ void SimMiniport::RunOnce(SimTime now) {
     for (const auto& frame : model.TakeReceivedFrames(now)) {
         Indicate(*to, frame);
     }
-    for (const auto& frame : frames) {
-        Indicate(*to, frame);
+    if (injectedFrame) {
+        Indicate(*to, *injectedFrame);
     }
+}
+
+namespace {
+
+// How long a frame of `bytes` occupies a link of `linkSpeed` (units of 100 bit/s).
+SimTime Airtime(size_t bytes, ULONG linkSpeed) {
+    constexpr ULONG64 kNsPerBitAt100 = 10'000'000;  // one bit at 100 bit/s lasts 10 ms
+    const ULONG64 bits = static_cast<ULONG64>(bytes) * 8;
+    return SimTime(bits * kNsPerBitAt100 / std::max<ULONG>(linkSpeed, 1));
+}
+
+}  // namespace
+
+SimTime SimMiniport::NextInjectedLocked() const {
+    return std::max(injected.front().notBefore, linkFreeAt);
+}
+
+// A frame goes once the one before it has gone through the link (and not before its own time
+// stamp): one per turn, so a thread that wakes late does not make up for it with a burst, as a
+// link cannot either.
+std::optional<std::vector<BYTE>> SimMiniport::TakeDueInjectedLocked(SimTime now) {
+    if (injected.empty() || NextInjectedLocked() > now) {
+        return std::nullopt;
+    }
+    std::vector<BYTE> frame = std::move(injected.front().bytes);
+    injected.pop_front();
+    linkFreeAt = now + Airtime(frame.size(), model.CurrentLinkSpeed(now));
+    return frame;
 }
 
 void SimMiniport::Complete(SimTime now, MiniportPort& to, Work& work) {

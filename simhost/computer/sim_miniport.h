@@ -47,9 +47,11 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
     bool Unplug();
     bool Plugged() const;
 
-    // Frames (each with its 14-byte header) to indicate, in order, from the adapter thread.
-    // False, and nothing queued, when unplugged or when the queue would exceed its bound.
-    bool QueueFrames(std::vector<std::vector<BYTE>> frames);
+    // Frames (each with its 14-byte header) to indicate, in order, from the adapter thread, one
+    // after the other no faster than the link's rate carries them. `offsets`, when given (one
+    // per frame), hold each frame back until that long after now as well: a capture's own time
+    // stamps. False, and nothing queued, when unplugged or when the queue would exceed its bound.
+    bool QueueFrames(std::vector<std::vector<BYTE>> frames, std::vector<SimTime> offsets = {});
     // Moves the switch on the adapter's case; it stays where it is across unplugging and
     // plugging, as a switch does. False when the adapter has none.
     bool SetHardwareRadioOff(bool off);
@@ -95,6 +97,9 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
     void Queue(Work work);
     void Complete(SimTime now, MiniportPort& port, Work& work);
     void Indicate(MiniportPort& port, const std::vector<BYTE>& frame);
+    // The injected frame whose turn on the link has come by `now`, if any. Mutex held.
+    std::optional<std::vector<BYTE>> TakeDueInjectedLocked(SimTime now);
+    SimTime NextInjectedLocked() const;
 
     NDIS_STATUS Answer(SimTime now, MiniportOpen open, PNDIS_REQUEST request);
     void SetPacketFilter(MiniportOpen open, std::optional<ULONG> filter);
@@ -120,7 +125,12 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
     std::shared_ptr<MiniportPort> port;
     bool halted = true;
     std::deque<Work> queue;
-    std::deque<std::vector<BYTE>> injected;
+    struct InjectedFrame {
+        std::vector<BYTE> bytes;
+        SimTime notBefore{};
+    };
+    std::deque<InjectedFrame> injected;
+    SimTime linkFreeAt{};  // when the last injected frame has gone through the link
     std::map<MiniportOpen, ULONG> packetFilters;    // nonzero filters of the open bindings
     const std::vector<BYTE>* indicating = nullptr;  // the frame being indicated, for transfers
 

@@ -90,7 +90,7 @@ std::pair<bool, std::string> ComputerEndpoint::RunControl(const Message& request
         return Trace(*trace);
     }
     if (const auto* inject = std::get_if<InjectFrames>(&request)) {
-        return Said(computer.Inject(inject->adapter, inject->path));
+        return Said(computer.Inject(inject->adapter, inject->path, inject->timestamps != 0));
     }
     if (std::holds_alternative<ShowScenario>(request)) {
         return {true, ScenarioToJson(computer.GetScenario())};
