@@ -33,6 +33,9 @@ struct ComputerOptions {
     // completion never needs the clock to move.
     SimTime pendDelay{0};
     size_t traceCapacity = kDefaultTraceCapacity;
+    // Injected frames go no faster than the adapter's link carries them. false: as fast as the
+    // adapter thread indicates them, for benchmarks of the indication path itself.
+    bool paceInjection = true;
 };
 
 // The outcome of a control operation: a message for the person at the command line either way.

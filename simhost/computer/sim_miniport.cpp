@@ -33,13 +33,14 @@ bool IsQuery(NDIS_REQUEST_TYPE type) {
 }  // namespace
 
 SimMiniport::SimMiniport(Kernel& kernel, RadioWorld& world, RequestTrace& trace,
-                         AdapterConfig config, SimTime pendDelay)
+                         AdapterConfig config, SimTime pendDelay, bool paceInjection)
     : kernel(kernel),
       world(world),
       trace(trace),
       model(world, std::move(config)),
       ndisName(NdisNameOf(model.Config().deviceName)),
       pendDelay(pendDelay),
+      paceInjection(paceInjection),
       hardwareRadioOff(model.Config().hardwareRadioOff) {
     worldSubscription = world.Subscribe([this] { Wake(); });
     thread = CreateThread(nullptr, 0, &SimMiniport::ThreadMain, this, 0, nullptr);
@@ -376,7 +377,7 @@ void SimMiniport::RunOnce(SimTime now) {
     std::lock_guard completing(completionMutex);
     std::shared_ptr<MiniportPort> to;
     std::vector<Work> due;
-    std::optional<std::vector<BYTE>> injectedFrame;
+    std::vector<std::vector<BYTE>> injectedFrames;
     {
         std::lock_guard lock(mutex);
         if (halted || !port) {
@@ -388,7 +389,7 @@ void SimMiniport::RunOnce(SimTime now) {
                                                 [&](const Work& w) { return w.due <= now; });
         due.assign(std::make_move_iterator(queue.begin()), std::make_move_iterator(firstLater));
         queue.erase(queue.begin(), firstLater);
-        injectedFrame = TakeDueInjectedLocked(now);
+        injectedFrames = TakeDueInjectedLocked(now);
     }
     for (Work& work : due) {
         Complete(now, *to, work);
@@ -402,8 +403,8 @@ void SimMiniport::RunOnce(SimTime now) {
     for (const auto& frame : model.TakeReceivedFrames(now)) {
         Indicate(*to, frame);
     }
-    if (injectedFrame) {
-        Indicate(*to, *injectedFrame);
+    for (const auto& frame : injectedFrames) {
+        Indicate(*to, frame);
     }
 }
 
@@ -425,14 +426,22 @@ SimTime SimMiniport::NextInjectedLocked() const {
 // A frame goes once the one before it has gone through the link (and not before its own time
 // stamp): one per turn, so a thread that wakes late does not make up for it with a burst, as a
 // link cannot either.
-std::optional<std::vector<BYTE>> SimMiniport::TakeDueInjectedLocked(SimTime now) {
-    if (injected.empty() || NextInjectedLocked() > now) {
-        return std::nullopt;
+std::vector<std::vector<BYTE>> SimMiniport::TakeDueInjectedLocked(SimTime now) {
+    std::vector<std::vector<BYTE>> frames;
+    if (!paceInjection) {
+        for (InjectedFrame& frame : injected) {
+            frames.push_back(std::move(frame.bytes));
+        }
+        injected.clear();
+        return frames;
     }
-    std::vector<BYTE> frame = std::move(injected.front().bytes);
+    if (injected.empty() || NextInjectedLocked() > now) {
+        return frames;
+    }
+    frames.push_back(std::move(injected.front().bytes));
     injected.pop_front();
-    linkFreeAt = now + Airtime(frame.size(), model.CurrentLinkSpeed(now));
-    return frame;
+    linkFreeAt = now + Airtime(frames.back().size(), model.CurrentLinkSpeed(now));
+    return frames;
 }
 
 void SimMiniport::Complete(SimTime now, MiniportPort& to, Work& work) {

@@ -29,9 +29,10 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
   public:
     // Starts the adapter thread: a participant of the manual clock when one is current, so make
     // the miniport under the clock the computer runs on. `pendDelay` is how long pended work
-    // waits on that clock before the thread completes it.
+    // waits on that clock before the thread completes it; `paceInjection` false lets injected
+    // frames go as fast as the thread indicates them.
     SimMiniport(Kernel& kernel, RadioWorld& world, RequestTrace& trace, AdapterConfig config,
-                SimTime pendDelay);
+                SimTime pendDelay, bool paceInjection = true);
     ~SimMiniport() override;
     SimMiniport(const SimMiniport&) = delete;
     SimMiniport& operator=(const SimMiniport&) = delete;
@@ -97,8 +98,9 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
     void Queue(Work work);
     void Complete(SimTime now, MiniportPort& port, Work& work);
     void Indicate(MiniportPort& port, const std::vector<BYTE>& frame);
-    // The injected frame whose turn on the link has come by `now`, if any. Mutex held.
-    std::optional<std::vector<BYTE>> TakeDueInjectedLocked(SimTime now);
+    // The injected frames whose turn on the link has come by `now`: one at most when paced.
+    // Mutex held.
+    std::vector<std::vector<BYTE>> TakeDueInjectedLocked(SimTime now);
     SimTime NextInjectedLocked() const;
 
     NDIS_STATUS Answer(SimTime now, MiniportOpen open, PNDIS_REQUEST request);
@@ -111,6 +113,7 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
     SimAdapter model;
     const std::u16string ndisName;
     const SimTime pendDelay;
+    const bool paceInjection;
     int worldSubscription = 0;
 
     std::mutex plugMutex;   // one plug or unplug at a time
