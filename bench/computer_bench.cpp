@@ -98,6 +98,7 @@ class BenchComputer {
         dir = mkdtemp(pattern) ? pattern : "/tmp/computer_bench";
         ComputerOptions options;
         options.stateDirectory = dir;
+        options.paceInjection = false;  // the indication path itself, not the link's rate
         computer = SimComputer::Create(DefaultScenario(), options).computer;
         protocol = &state;
         KernelScope scope(computer->GetKernel());
@@ -163,6 +164,18 @@ void BM_FramesIndicatedToAProtocol(benchmark::State& state) {
     const size_t size = static_cast<size_t>(state.range(0));
     constexpr size_t kBatch = 256;
     std::vector<BYTE> frame(size, 0x5A);
+    // Promiscuous: the frames go to another station's address.
+    ULONG filter = 0x20;
+    NDIS_REQUEST request{};
+    request.RequestType = NdisRequestSetInformation;
+    request.DATA.SET_INFORMATION.Oid = OID_GEN_CURRENT_PACKET_FILTER;
+    request.DATA.SET_INFORMATION.InformationBuffer = &filter;
+    request.DATA.SET_INFORMATION.InformationBufferLength = sizeof(filter);
+    NDIS_STATUS status = NDIS_STATUS_FAILURE;
+    {
+        KernelScope scope(bench.computer->GetKernel());
+        NdisRequest(&status, bench.state.binding, &request);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::vector<BYTE>> batch(kBatch, frame);

@@ -4,6 +4,7 @@
 // MiniportPort it was given, from its own thread.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ class Miniport {
     // The NDIS device name protocols open it by, such as u"\\Device\\{GUID}".
     virtual std::u16string DeviceName() const = 0;
     virtual NDIS_MEDIUM Medium() const { return NdisMedium802_3; }
+    // The adapter's own address, which NDIS's receive filter compares a frame's destination
+    // with for bindings that asked for directed frames. Read once, when NDIS registers it.
+    virtual std::array<UCHAR, 6> StationAddress() const { return {}; }
 
     // NDIS hands the miniport its port as it registers it, before any protocol binds. NDIS lets
     // go of the miniport when it is removed, so keeping the port makes no cycle.
@@ -70,7 +74,8 @@ class MiniportPort {
 
     // A received frame: its header (14 bytes on 802.3), a look-ahead of the data after it (the
     // whole rest, or its first part when the adapter's look-ahead is shorter) and the size of
-    // the data after the header. Every open binding's ReceiveHandler sees it, then each one's
+    // the data after the header. Every open binding whose packet filter accepts the frame's
+    // destination sees it in its ReceiveHandler, then each of those in its
     // ReceiveCompleteHandler. The receive context is the miniport's name for the frame in
     // TransferData.
     virtual void IndicateReceive(NDIS_HANDLE receiveContext, const void* header, UINT headerSize,

@@ -186,9 +186,14 @@ NDIS_STATUS PassDown(NDIS_HANDLE bindingHandle, std::vector<T> OpenBlock::*list,
 }  // namespace
 
 void NdisRequest(PNDIS_STATUS Status, NDIS_HANDLE NdisBindingHandle, PNDIS_REQUEST NdisRequest) {
-    *Status = PassDown(
+    const NDIS_STATUS status = PassDown(
         NdisBindingHandle, &OpenBlock::requests, NdisRequest,
         [&](Miniport& miniport, OpenBlock* open) { return miniport.Request(open, NdisRequest); });
+    if (status != NDIS_STATUS_PENDING && NdisBindingHandle != nullptr) {
+        auto* open = static_cast<OpenBlock*>(NdisBindingHandle);
+        ndis_detail::NotePacketFilter(*open->miniport, open, NdisRequest, status);
+    }
+    *Status = status;
 }
 
 void NdisSend(PNDIS_STATUS Status, NDIS_HANDLE NdisBindingHandle, PNDIS_PACKET Packet) {

@@ -7,6 +7,7 @@
 // call back into NDIS.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,9 @@ struct OpenBlock {
     bool adapterClosed = false;
     NDIS_STATUS closeStatus = NDIS_STATUS_SUCCESS;
     bool closeCallReturned = false;  // NdisCloseAdapter returned PENDING
+    // The packet filter its protocol last set with success; frames it does not accept are not
+    // indicated on this binding.
+    ULONG packetFilter = 0;
 };
 
 // The adapter as NDIS keeps it, and the port it completes and indicates through.
@@ -132,6 +136,7 @@ struct MiniportBlock final : MiniportPort {
     const std::u16string name;
     UNICODE_STRING nameString{};  // points at `name`, for the bind handlers
     const NDIS_MEDIUM medium;
+    const std::array<UCHAR, 6> stationAddress;
 
     std::mutex mutex;
     std::atomic<State> state{State::Active};
@@ -160,6 +165,15 @@ std::vector<std::shared_ptr<OpenBlock>> OpenBindings(MiniportBlock& block,
 // Asks the binding's protocol to unbind, waits for it, and drops the binding if the protocol
 // left it open. PnP lock held.
 void Unbind(MiniportBlock& block, const std::shared_ptr<OpenBlock>& open);
+
+// A request on `open` finished with `status`: a successful packet filter set becomes the
+// binding's filter. Mutex not held.
+void NotePacketFilter(MiniportBlock& block, OpenBlock* open, PNDIS_REQUEST request,
+                      NDIS_STATUS status);
+// Whether a binding with `filter` gets a frame whose header (destination address first) is
+// `header`.
+bool PacketFilterAccepts(ULONG filter, const UCHAR* header, UINT headerSize,
+                         const std::array<UCHAR, 6>& station);
 
 // The miniport's answer to an open or close finished (at once or later).
 void OpenFinished(MiniportBlock& block, OpenBlock* open, NDIS_STATUS status);

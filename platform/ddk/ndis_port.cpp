@@ -1,9 +1,11 @@
 // The miniport block: what NDIS does when an adapter completes or indicates something.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "ddk/ndis_blocks.h"
 #include "ddk/ndis_system.h"
+#include "win32/ndis_oids.h"
 
 namespace ndis_detail {
 
@@ -50,7 +52,8 @@ MiniportBlock::MiniportBlock(NdisSystem& system, std::shared_ptr<Miniport> adapt
       kernel(system.OwningKernel()),
       miniport(std::move(adapter)),
       name(miniport->DeviceName()),
-      medium(miniport->Medium()) {
+      medium(miniport->Medium()),
+      stationAddress(miniport->StationAddress()) {
     nameString.Buffer = const_cast<WCHAR*>(name.data());
     nameString.Length = static_cast<USHORT>(name.size() * sizeof(WCHAR));
     nameString.MaximumLength = nameString.Length;
@@ -179,6 +182,7 @@ void MiniportBlock::CompleteRequest(MiniportOpen open, PNDIS_REQUEST request, ND
     if (!keep) {
         return;
     }
+    NotePacketFilter(*this, keep.get(), request, status);
     if (REQUEST_COMPLETE_HANDLER handler = keep->protocol->characteristics.RequestCompleteHandler) {
         HandlerScope scope(kernel);
         handler(keep->protocolContext, request, status);
@@ -214,15 +218,16 @@ void MiniportBlock::CompleteTransferData(MiniportOpen open, PNDIS_PACKET packet,
 
 namespace {
 
-// Collects the open bindings for one indication and holds them (and the adapter's busy count)
-// until every handler has run. False when the adapter is leaving.
-bool BeginIndication(MiniportBlock& block, IndicationTargets& targets) {
+// Collects the open bindings for one indication (those `wanted` picks) and holds them (and the
+// adapter's busy count) until every handler has run. False when the adapter is leaving.
+template <typename Wanted>
+bool BeginIndication(MiniportBlock& block, IndicationTargets& targets, Wanted wanted) {
     std::lock_guard lock(block.mutex);
     if (!block.EnterMiniport()) {
         return false;
     }
     for (const auto& open : block.opens) {
-        if (open->state == OpenState::Open) {
+        if (open->state == OpenState::Open && wanted(*open)) {
             ++open->callbacks;
             targets.Add(open);
         }
@@ -249,10 +254,49 @@ void EndIndication(MiniportBlock& block, IndicationTargets& targets) {
 
 }  // namespace
 
+void NotePacketFilter(MiniportBlock& block, OpenBlock* open, PNDIS_REQUEST request,
+                      NDIS_STATUS status) {
+    const auto& set = request->DATA.SET_INFORMATION;
+    if (status != NDIS_STATUS_SUCCESS || request->RequestType != NdisRequestSetInformation ||
+        set.Oid != OID_GEN_CURRENT_PACKET_FILTER || set.InformationBuffer == nullptr ||
+        set.InformationBufferLength < sizeof(ULONG)) {
+        return;
+    }
+    ULONG filter = 0;
+    std::memcpy(&filter, set.InformationBuffer, sizeof(filter));
+    std::lock_guard lock(block.mutex);
+    if (std::shared_ptr<OpenBlock> keep = block.FindOpen(open)) {
+        keep->packetFilter = filter;
+    }
+}
+
+bool PacketFilterAccepts(ULONG filter, const UCHAR* header, UINT headerSize,
+                         const std::array<UCHAR, 6>& station) {
+    if ((filter & NDIS_PACKET_TYPE_PROMISCUOUS) != 0) {
+        return true;
+    }
+    if (header == nullptr || headerSize < station.size()) {
+        return false;
+    }
+    if (std::all_of(header, header + 6, [](UCHAR b) { return b == 0xFF; })) {
+        return (filter & NDIS_PACKET_TYPE_BROADCAST) != 0;
+    }
+    if ((header[0] & 0x01) != 0) {
+        // The binding's own multicast list is not kept: every group counts as one it joined.
+        return (filter & (NDIS_PACKET_TYPE_MULTICAST | NDIS_PACKET_TYPE_ALL_MULTICAST)) != 0;
+    }
+    return (filter & NDIS_PACKET_TYPE_DIRECTED) != 0 &&
+           std::equal(station.begin(), station.end(), header);
+}
+
 void MiniportBlock::IndicateReceive(NDIS_HANDLE receiveContext, const void* header, UINT headerSize,
                                     const void* lookahead, UINT lookaheadSize, UINT packetSize) {
     IndicationTargets targets;
-    if (!BeginIndication(*this, targets)) {
+    const auto* destination = static_cast<const UCHAR*>(header);
+    const bool entered = BeginIndication(*this, targets, [&](const OpenBlock& open) {
+        return PacketFilterAccepts(open.packetFilter, destination, headerSize, stationAddress);
+    });
+    if (!entered) {
         return;
     }
     {
@@ -280,7 +324,7 @@ void MiniportBlock::IndicateReceive(NDIS_HANDLE receiveContext, const void* head
 
 void MiniportBlock::IndicateStatus(NDIS_STATUS status, const void* buffer, UINT bufferSize) {
     IndicationTargets targets;
-    if (!BeginIndication(*this, targets)) {
+    if (!BeginIndication(*this, targets, [](const OpenBlock&) { return true; })) {
         return;
     }
     {

@@ -33,6 +33,14 @@ enum NDIS_MEDIUM : INT {
 };
 using PNDIS_MEDIUM = NDIS_MEDIUM*;
 
+// The packet filter a protocol sets on its binding (OID_GEN_CURRENT_PACKET_FILTER): which
+// received frames NDIS indicates to it. 0 indicates none.
+inline constexpr ULONG NDIS_PACKET_TYPE_DIRECTED = 0x00000001;
+inline constexpr ULONG NDIS_PACKET_TYPE_MULTICAST = 0x00000002;
+inline constexpr ULONG NDIS_PACKET_TYPE_ALL_MULTICAST = 0x00000004;
+inline constexpr ULONG NDIS_PACKET_TYPE_BROADCAST = 0x00000008;
+inline constexpr ULONG NDIS_PACKET_TYPE_PROMISCUOUS = 0x00000020;
+
 // NdisAllocateMemory's flags; 0 is plain non-paged memory.
 inline constexpr UINT NDIS_MEMORY_CONTIGUOUS = 0x00000001;
 inline constexpr UINT NDIS_MEMORY_NONCACHED = 0x00000002;

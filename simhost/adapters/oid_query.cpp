@@ -208,7 +208,7 @@ NDIS_STATUS SimAdapter::QueryWireless(SimTime now, NDIS_OID oid, QueryAnswer& an
             return answer.Bytes(bytes);
         }
         case OID_802_11_NETWORK_TYPE_IN_USE:
-            return answer.Ulong(network != nullptr ? NetworkTypeOf(*network)
+            return answer.Ulong(network != nullptr ? NetworkTypeInUse(*network)
                                                    : settings_.networkType);
         case OID_802_11_RSSI:
             if (!link_) {

@@ -13,12 +13,18 @@ namespace {
 constexpr ULONG ModeAdHoc = 0;
 constexpr ULONG NetworkTypeDs = 1;
 constexpr ULONG NetworkTypeOfdm5 = 2;
+constexpr ULONG NetworkTypeOfdm24 = 3;
 constexpr ULONG NetworkTypeAutomode = 4;
 constexpr ULONG WepEnabled = 0;
 constexpr ULONG PreferredChannel = 6;
 constexpr size_t MaxQueuedFrames = 1024;
 // A wired link has no radio; its traffic is that of a clean signal.
 constexpr LONG WiredRssiDbm = -30;
+
+// 1, 2, 5.5 and 11 Mbit/s: what a DS (802.11b) radio can send and receive.
+bool IsDsRate(BYTE rate) {
+    return rate == 2 || rate == 4 || rate == 11 || rate == 22;
+}
 
 ULONG64 SeedOf(const AdapterConfig& config) {
     if (config.trafficSeed != 0) {
@@ -461,6 +467,30 @@ ULONG SimAdapter::CurrentChannel() const {
     return CellChannel();
 }
 
+std::vector<BYTE> SimAdapter::UsableRates(const NetworkConfig& network) const {
+    // An 802.11b radio (or one set to DS) talks to an 802.11g network at its DS rates only.
+    const bool dsOnly =
+        (!traits_.ofdm24 && !traits_.fiveGigahertz) || settings_.networkType == NetworkTypeDs;
+    std::vector<BYTE> capable = ModelRates(traits_);
+    std::vector<BYTE> usable;
+    for (BYTE rate : EffectiveRates(network)) {
+        rate &= ~BasicRateBit;
+        if (std::ranges::count(capable, rate) != 0 && (!dsOnly || IsDsRate(rate))) {
+            usable.push_back(rate);
+        }
+    }
+    std::ranges::sort(usable);
+    return usable;
+}
+
+ULONG SimAdapter::NetworkTypeInUse(const NetworkConfig& network) const {
+    if (IsFiveGigahertzPosition(network.channelPosition)) {
+        return NetworkTypeOfdm5;
+    }
+    std::vector<BYTE> rates = UsableRates(network);
+    return std::ranges::all_of(rates, IsDsRate) ? NetworkTypeDs : NetworkTypeOfdm24;
+}
+
 ULONG SimAdapter::LinkSpeed(SimTime now) const {
     constexpr ULONG UnitsPerHalfMegabit = 5000;  // OID_GEN_LINK_SPEED counts 100 bit/s
     if (!traits_.wireless) {
@@ -468,10 +498,7 @@ ULONG SimAdapter::LinkSpeed(SimTime now) const {
     }
     std::vector<BYTE> offered = ModelRates(traits_);
     if (link_ || beacon_) {
-        offered.clear();
-        for (BYTE rate : EffectiveRates(link_ ? link_->network : *beacon_)) {
-            offered.push_back(rate & ~BasicRateBit);
-        }
+        offered = UsableRates(link_ ? link_->network : *beacon_);
     }
     std::sort(offered.begin(), offered.end());
     BYTE fixed = RateOfIndex(traits_, settings_.rateIndex);
@@ -518,6 +545,12 @@ ULONG SimAdapter::WepStatusAnswer() const {
         default:
             return settings_.wepStatus;
     }
+}
+
+ULONG SimAdapter::CurrentLinkSpeed(SimTime now) {
+    std::lock_guard guard(lock_);
+    AdvanceLocked(now);
+    return LinkSpeed(now);
 }
 
 AdapterStatus SimAdapter::Status(SimTime now) {

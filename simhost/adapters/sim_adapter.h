@@ -89,6 +89,8 @@ class SimAdapter {
     std::optional<SimTime> NextEventTime() const;
 
     AdapterStatus Status(SimTime now);
+    // OID_GEN_LINK_SPEED's answer (units of 100 bit/s): the rate frames go at now.
+    ULONG CurrentLinkSpeed(SimTime now);
     // Moves the switch on the case; false when the adapter has none.
     bool SetHardwareRadioOff(SimTime now, bool off);
 
@@ -155,6 +157,10 @@ class SimAdapter {
     ULONG CellChannel() const;
     NetworkConfig OwnNetwork(NetworkKind kind, const MacAddress& bssid) const;
     std::vector<HeardNetwork> UsableNetworks(SimTime now) const;
+    // The rates of the link or cell that this adapter can use, in units of 500 kbit/s, slowest
+    // first: the network offers them and the model and its network type setting allow them.
+    std::vector<BYTE> UsableRates(const NetworkConfig& network) const;
+    ULONG NetworkTypeInUse(const NetworkConfig& network) const;
     ULONG LinkSpeed(SimTime now) const;
     LONG LinkRssi(SimTime now) const;
     ULONG CurrentChannel() const;

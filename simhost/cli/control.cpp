@@ -63,10 +63,11 @@ const std::map<std::string, CommandHelp>& Helps() {
           "The OID requests the adapters received, oldest first, of one adapter or one process\n"
           "if asked. --clear empties the trace after showing it. --json: docs/trace.md.\n"}},
         {"inject",
-         {"usage: simhost [--dir D] inject ADAPTER FILE.pcap [--json]\n"
+         {"usage: simhost [--dir D] inject ADAPTER FILE.pcap [--timestamps] [--json]\n"
           "\n"
           "Replays the Ethernet frames of a classic pcap file into the adapter, in order, as\n"
-          "frames it received.\n"}},
+          "frames it received, no faster than its link's rate. --timestamps also keeps the\n"
+          "file's own spacing of the frames.\n"}},
         {"power",
          {"usage: simhost [--dir D] power resume [--json]\n"
           "\n"
@@ -115,7 +116,7 @@ std::optional<Arguments> Parse(const std::vector<std::string>& args, std::string
             parsed.json = true;
         } else if (arg == "--help" || arg == "-h") {
             parsed.help = true;
-        } else if (arg == "--clear") {
+        } else if (arg == "--clear" || arg == "--timestamps") {
             parsed.options[arg] = "";
         } else if (TakesValue(arg)) {
             if (i + 1 >= args.size()) {
@@ -397,7 +398,8 @@ int ControlMain(const std::string& directory, const std::string& command,
         return control.Run(request, args.json);
     }
     if (command == "inject") {
-        if (args.words.size() != 2 || !noOptions()) {
+        const bool timestamps = args.options.count("--timestamps") != 0;
+        if (args.words.size() != 2 || args.options.size() != (timestamps ? 1u : 0u)) {
             return Usage(command, "name an adapter and a pcap file");
         }
         // The daemon runs elsewhere: it gets the file's full path.
@@ -415,7 +417,7 @@ int ControlMain(const std::string& directory, const std::string& command,
         if (!connect()) {
             return kExitNoSimhost;
         }
-        return control.Run(transport::InjectFrames{args.words[0], path}, false);
+        return control.Run(transport::InjectFrames{args.words[0], path, timestamps}, false);
     }
     if (command == "power") {
         if (args.words.size() != 1 || args.words[0] != "resume" || !noOptions()) {

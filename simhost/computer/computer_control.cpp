@@ -1,5 +1,7 @@
 // The control operations of a simulated computer: plugging, the networks in the air, signals,
 // the hardware radio switch, frame injection and the status report.
+#include <optional>
+
 #include "computer/pcap_reader.h"
 #include "computer/registry_seed.h"
 #include "computer/scenario_convert.h"
@@ -137,7 +139,8 @@ ControlResult SimComputer::SetHardwareRadioOff(std::string_view name, bool off) 
     return ControlResult::Done(std::string("hardware radio switch ") + (off ? "off" : "on"));
 }
 
-ControlResult SimComputer::Inject(std::string_view name, const std::string& pcapPath) {
+ControlResult SimComputer::Inject(std::string_view name, const std::string& pcapPath,
+                                  bool timestamps) {
     SimMiniport* adapter = FindAdapter(name);
     if (adapter == nullptr) {
         return NoSuchAdapter(name);
@@ -147,6 +150,8 @@ ControlResult SimComputer::Inject(std::string_view name, const std::string& pcap
         return ControlResult::Failed(read.error);
     }
     std::vector<std::vector<BYTE>> frames;
+    std::vector<SimTime> offsets;  // from the first frame kept, when the file's spacing counts
+    std::optional<ULONGLONG> firstStamp;
     size_t skipped = 0;
     for (PcapRecord& record : read.records) {
         const bool whole = record.data.size() == record.originalLength;
@@ -154,10 +159,19 @@ ControlResult SimComputer::Inject(std::string_view name, const std::string& pcap
             ++skipped;
             continue;
         }
+        if (timestamps) {
+            // A time stamp earlier than the first frame's (a capture's clock stepping back)
+            // holds nothing back.
+            const ULONGLONG first = firstStamp.value_or(record.timestampNs);
+            firstStamp = first;
+            offsets.push_back(record.timestampNs > first
+                                  ? SimTime(static_cast<SimTime::rep>(record.timestampNs - first))
+                                  : SimTime::zero());
+        }
         frames.push_back(std::move(record.data));
     }
     const size_t count = frames.size();
-    if (!adapter->QueueFrames(std::move(frames))) {
+    if (!adapter->QueueFrames(std::move(frames), std::move(offsets))) {
         return ControlResult::Failed(
             adapter->Plugged()
                 ? "adapter " + Quoted(adapter->Config().deviceName) + " has too many frames queued"

@@ -181,7 +181,8 @@ DWORD ComputerServices::Enable(const std::string& deviceName) {
     return ERROR_SUCCESS;
 }
 
-DWORD ComputerServices::SetSsid(const std::string& deviceName, const std::string& ssid) {
+DWORD ComputerServices::SetSsid(const std::string& service, const std::string& deviceName,
+                                const std::string& ssid) {
     SimMiniport* adapter = computer.FindAdapter(deviceName);
     if (adapter == nullptr || !adapter->Plugged()) {
         return ERROR_DEVICE_NOT_CONNECTED;
@@ -191,11 +192,8 @@ DWORD ComputerServices::SetSsid(const std::string& deviceName, const std::string
     const ULONG length = static_cast<ULONG>(std::min<size_t>(ssid.size(), 32));
     le::Store<ULONG>(record, length);
     std::memcpy(record + 4, ssid.data(), length);
-    ULONG read = 0;
-    ULONG needed = 0;
-    const NDIS_STATUS status = adapter->Model().Set(win32::CurrentClock().Now(), OID_802_11_SSID,
-                                                    record, sizeof(record), read, needed);
-    adapter->Wake();
+    const NDIS_STATUS status =
+        adapter->ServiceSet(service, OID_802_11_SSID, record, sizeof(record));
     return status == NDIS_STATUS_SUCCESS ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
 }
 

@@ -77,7 +77,8 @@ class ComputerServices final : private AdapterControl, private DriverLoader {
 
     DWORD Disable(const std::string& deviceName) override;
     DWORD Enable(const std::string& deviceName) override;
-    DWORD SetSsid(const std::string& deviceName, const std::string& ssid) override;
+    DWORD SetSsid(const std::string& service, const std::string& deviceName,
+                  const std::string& ssid) override;
     bool OnNetwork(const std::string& deviceName, const std::string& ssid) override;
     DWORD LoadDriver(const std::string& serviceName, const std::string& imagePath) override;
     DWORD UnloadDriver(const std::string& serviceName) override;

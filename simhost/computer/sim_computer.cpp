@@ -108,8 +108,9 @@ std::string SimComputer::Build() {
         }
     }
     for (const ScenarioAdapter& adapter : scenario.adapters) {
-        adapters.push_back(std::make_shared<SimMiniport>(
-            *kernel, world, trace, ToAdapterConfig(adapter), options.pendDelay));
+        adapters.push_back(std::make_shared<SimMiniport>(*kernel, world, trace,
+                                                         ToAdapterConfig(adapter),
+                                                         options.pendDelay, options.paceInjection));
     }
     for (size_t i = 0; i < scenario.adapters.size(); ++i) {
         if (!scenario.adapters[i].plugged) {

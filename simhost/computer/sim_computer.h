@@ -33,6 +33,9 @@ struct ComputerOptions {
     // completion never needs the clock to move.
     SimTime pendDelay{0};
     size_t traceCapacity = kDefaultTraceCapacity;
+    // Injected frames go no faster than the adapter's link carries them. false: as fast as the
+    // adapter thread indicates them, for benchmarks of the indication path itself.
+    bool paceInjection = true;
 };
 
 // The outcome of a control operation: a message for the person at the command line either way.
@@ -100,7 +103,10 @@ class SimComputer {
     ControlResult SetHardwareRadioOff(std::string_view adapter, bool off);
     // Replays the Ethernet frames of a classic pcap file into the adapter, in order. Records
     // that are not a whole frame of 14 to 1514 bytes are skipped and counted in the message.
-    ControlResult Inject(std::string_view adapter, const std::string& pcapPath);
+    // The file's frames go no faster than the adapter's link carries them; with `timestamps`
+    // also no sooner than the file's spacing says.
+    ControlResult Inject(std::string_view adapter, const std::string& pcapPath,
+                         bool timestamps = false);
 
     // The trace; the filter's adapter may be given in any of the forms above.
     TraceSnapshot TraceSnapshotOf(TraceFilter filter = {}) const;

@@ -33,13 +33,14 @@ bool IsQuery(NDIS_REQUEST_TYPE type) {
 }  // namespace
 
 SimMiniport::SimMiniport(Kernel& kernel, RadioWorld& world, RequestTrace& trace,
-                         AdapterConfig config, SimTime pendDelay)
+                         AdapterConfig config, SimTime pendDelay, bool paceInjection)
     : kernel(kernel),
       world(world),
       trace(trace),
       model(world, std::move(config)),
       ndisName(NdisNameOf(model.Config().deviceName)),
       pendDelay(pendDelay),
+      paceInjection(paceInjection),
       hardwareRadioOff(model.Config().hardwareRadioOff) {
     worldSubscription = world.Subscribe([this] { Wake(); });
     thread = CreateThread(nullptr, 0, &SimMiniport::ThreadMain, this, 0, nullptr);
@@ -104,14 +105,17 @@ bool SimMiniport::Plugged() const {
     return plugged;
 }
 
-bool SimMiniport::QueueFrames(std::vector<std::vector<BYTE>> frames) {
+bool SimMiniport::QueueFrames(std::vector<std::vector<BYTE>> frames, std::vector<SimTime> offsets) {
+    const SimTime now = Now();
     {
         std::lock_guard lock(mutex);
         if (!plugged || halted || injected.size() + frames.size() > kMaxQueuedFrames) {
             return false;
         }
-        for (auto& frame : frames) {
-            injected.push_back(std::move(frame));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const SimTime offset =
+                i < offsets.size() ? std::max(offsets[i], SimTime::zero()) : SimTime::zero();
+            injected.push_back({std::move(frames[i]), now + offset});
         }
     }
     Wake();
@@ -127,6 +131,26 @@ bool SimMiniport::SetHardwareRadioOff(bool off) {
     model.SetHardwareRadioOff(Now(), off);
     Wake();  // the link may have ended; the thread tells the protocols
     return true;
+}
+
+NDIS_STATUS SimMiniport::ServiceSet(const std::string& service, NDIS_OID oid, const void* buffer,
+                                    ULONG length) {
+    const SimTime now = Now();
+    TraceRequest described;
+    described.timeNs = static_cast<ULONGLONG>(now.count());
+    described.service = service;
+    described.adapter = Config().deviceName;
+    described.type = TraceRequestType::Set;
+    described.oid = oid;
+    described.length = length;
+    described.data = static_cast<const BYTE*>(buffer);
+    described.dataLength = length;
+    ULONG read = 0;
+    ULONG needed = 0;
+    const NDIS_STATUS status = model.Set(now, oid, buffer, length, read, needed);
+    trace.Record(described, status);
+    Wake();  // the set may have moved the model's next event
+    return status;
 }
 
 void SimMiniport::Wake() {
@@ -338,7 +362,7 @@ std::optional<SimTime> SimMiniport::NextDeadline(SimTime now) {
     }
     if (!halted) {
         if (!injected.empty()) {
-            consider(now);
+            consider(std::max(NextInjectedLocked(), now));
         }
         if (std::optional<SimTime> event = model.NextEventTime()) {
             // The model has caught up to `now`; an event it still names at or before it would
@@ -353,7 +377,7 @@ void SimMiniport::RunOnce(SimTime now) {
     std::lock_guard completing(completionMutex);
     std::shared_ptr<MiniportPort> to;
     std::vector<Work> due;
-    std::deque<std::vector<BYTE>> frames;
+    std::vector<std::vector<BYTE>> injectedFrames;
     {
         std::lock_guard lock(mutex);
         if (halted || !port) {
@@ -365,7 +389,7 @@ void SimMiniport::RunOnce(SimTime now) {
                                                 [&](const Work& w) { return w.due <= now; });
         due.assign(std::make_move_iterator(queue.begin()), std::make_move_iterator(firstLater));
         queue.erase(queue.begin(), firstLater);
-        frames.swap(injected);
+        injectedFrames = TakeDueInjectedLocked(now);
     }
     for (Work& work : due) {
         Complete(now, *to, work);
@@ -379,9 +403,45 @@ void SimMiniport::RunOnce(SimTime now) {
     for (const auto& frame : model.TakeReceivedFrames(now)) {
         Indicate(*to, frame);
     }
-    for (const auto& frame : frames) {
+    for (const auto& frame : injectedFrames) {
         Indicate(*to, frame);
     }
+}
+
+namespace {
+
+// How long a frame of `bytes` occupies a link of `linkSpeed` (units of 100 bit/s).
+SimTime Airtime(size_t bytes, ULONG linkSpeed) {
+    constexpr ULONG64 kNsPerBitAt100 = 10'000'000;  // one bit at 100 bit/s lasts 10 ms
+    const ULONG64 bits = static_cast<ULONG64>(bytes) * 8;
+    return SimTime(bits * kNsPerBitAt100 / std::max<ULONG>(linkSpeed, 1));
+}
+
+}  // namespace
+
+SimTime SimMiniport::NextInjectedLocked() const {
+    return std::max(injected.front().notBefore, linkFreeAt);
+}
+
+// A frame goes once the one before it has gone through the link (and not before its own time
+// stamp): one per turn, so a thread that wakes late does not make up for it with a burst, as a
+// link cannot either.
+std::vector<std::vector<BYTE>> SimMiniport::TakeDueInjectedLocked(SimTime now) {
+    std::vector<std::vector<BYTE>> frames;
+    if (!paceInjection) {
+        for (InjectedFrame& frame : injected) {
+            frames.push_back(std::move(frame.bytes));
+        }
+        injected.clear();
+        return frames;
+    }
+    if (injected.empty() || NextInjectedLocked() > now) {
+        return frames;
+    }
+    frames.push_back(std::move(injected.front().bytes));
+    injected.pop_front();
+    linkFreeAt = now + Airtime(frames.back().size(), model.CurrentLinkSpeed(now));
+    return frames;
 }
 
 void SimMiniport::Complete(SimTime now, MiniportPort& to, Work& work) {

@@ -7,6 +7,7 @@
 // until the model's next event, queued work or a wake-up, so an idle computer costs nothing.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -28,9 +29,10 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
   public:
     // Starts the adapter thread: a participant of the manual clock when one is current, so make
     // the miniport under the clock the computer runs on. `pendDelay` is how long pended work
-    // waits on that clock before the thread completes it.
+    // waits on that clock before the thread completes it; `paceInjection` false lets injected
+    // frames go as fast as the thread indicates them.
     SimMiniport(Kernel& kernel, RadioWorld& world, RequestTrace& trace, AdapterConfig config,
-                SimTime pendDelay);
+                SimTime pendDelay, bool paceInjection = true);
     ~SimMiniport() override;
     SimMiniport(const SimMiniport&) = delete;
     SimMiniport& operator=(const SimMiniport&) = delete;
@@ -46,12 +48,18 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
     bool Unplug();
     bool Plugged() const;
 
-    // Frames (each with its 14-byte header) to indicate, in order, from the adapter thread.
-    // False, and nothing queued, when unplugged or when the queue would exceed its bound.
-    bool QueueFrames(std::vector<std::vector<BYTE>> frames);
+    // Frames (each with its 14-byte header) to indicate, in order, from the adapter thread, one
+    // after the other no faster than the link's rate carries them. `offsets`, when given (one
+    // per frame), hold each frame back until that long after now as well: a capture's own time
+    // stamps. False, and nothing queued, when unplugged or when the queue would exceed its bound.
+    bool QueueFrames(std::vector<std::vector<BYTE>> frames, std::vector<SimTime> offsets = {});
     // Moves the switch on the adapter's case; it stays where it is across unplugging and
     // plugging, as a switch does. False when the adapter has none.
     bool SetHardwareRadioOff(bool off);
+    // A set a system service inside simhost makes itself (not through NDIS), answered at once
+    // and traced under the service's name.
+    NDIS_STATUS ServiceSet(const std::string& service, NDIS_OID oid, const void* buffer,
+                           ULONG length);
     // Makes the thread look again (the radio world changed).
     void Wake();
     // Unplugs and ends the thread. Idempotent; the destructor does it too.
@@ -59,6 +67,7 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
 
     // Miniport.
     std::u16string DeviceName() const override { return ndisName; }
+    std::array<UCHAR, 6> StationAddress() const override { return Config().mac; }
     void Initialize(std::shared_ptr<MiniportPort> port) override;
     NDIS_STATUS Open(MiniportOpen open) override;
     NDIS_STATUS Close(MiniportOpen open) override;
@@ -89,6 +98,10 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
     void Queue(Work work);
     void Complete(SimTime now, MiniportPort& port, Work& work);
     void Indicate(MiniportPort& port, const std::vector<BYTE>& frame);
+    // The injected frames whose turn on the link has come by `now`: one at most when paced.
+    // Mutex held.
+    std::vector<std::vector<BYTE>> TakeDueInjectedLocked(SimTime now);
+    SimTime NextInjectedLocked() const;
 
     NDIS_STATUS Answer(SimTime now, MiniportOpen open, PNDIS_REQUEST request);
     void SetPacketFilter(MiniportOpen open, std::optional<ULONG> filter);
@@ -100,6 +113,7 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
     SimAdapter model;
     const std::u16string ndisName;
     const SimTime pendDelay;
+    const bool paceInjection;
     int worldSubscription = 0;
 
     std::mutex plugMutex;   // one plug or unplug at a time
@@ -114,7 +128,12 @@ class SimMiniport final : public Miniport, public std::enable_shared_from_this<S
     std::shared_ptr<MiniportPort> port;
     bool halted = true;
     std::deque<Work> queue;
-    std::deque<std::vector<BYTE>> injected;
+    struct InjectedFrame {
+        std::vector<BYTE> bytes;
+        SimTime notBefore{};
+    };
+    std::deque<InjectedFrame> injected;
+    SimTime linkFreeAt{};  // when the last injected frame has gone through the link
     std::map<MiniportOpen, ULONG> packetFilters;    // nonzero filters of the open bindings
     const std::vector<BYTE>* indicating = nullptr;  // the frame being indicated, for transfers
 

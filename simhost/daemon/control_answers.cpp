@@ -90,7 +90,7 @@ std::pair<bool, std::string> ComputerEndpoint::RunControl(const Message& request
         return Trace(*trace);
     }
     if (const auto* inject = std::get_if<InjectFrames>(&request)) {
-        return Said(computer.Inject(inject->adapter, inject->path));
+        return Said(computer.Inject(inject->adapter, inject->path, inject->timestamps != 0));
     }
     if (std::holds_alternative<ShowScenario>(request)) {
         return {true, ScenarioToJson(computer.GetScenario())};
@@ -253,11 +253,13 @@ std::pair<bool, std::string> ComputerEndpoint::Trace(const ShowTrace& request) {
     }
     std::string text;
     for (const TraceEntry& entry : snapshot.entries) {
+        // A system service's own request shows the service's name where a process's id goes.
+        const std::string from =
+            entry.service.empty() ? "pid " + std::to_string(entry.processId) : entry.service;
         char line[256];
-        std::snprintf(line, sizeof line, "%6llu %10.3f ms  pid %-6u %s  %-5s %s  %u bytes  %s\n",
+        std::snprintf(line, sizeof line, "%6llu %10.3f ms  %-10s %s  %-5s %s  %u bytes  %s\n",
                       static_cast<unsigned long long>(entry.sequence),
-                      static_cast<double>(entry.timeNs) / 1e6, entry.processId,
-                      entry.adapter.c_str(),
+                      static_cast<double>(entry.timeNs) / 1e6, from.c_str(), entry.adapter.c_str(),
                       entry.type == TraceRequestType::Query ? "query" : "set",
                       Hex8(entry.oid).c_str(), entry.length,
                       entry.pending ? "pending" : Hex8(static_cast<ULONG>(entry.status)).c_str());

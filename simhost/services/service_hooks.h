@@ -21,8 +21,10 @@ class AdapterControl {
     virtual DWORD Disable(const std::string& deviceName) = 0;
     // Brings it back; the adapter re-reads its stored parameters as a fresh start does.
     virtual DWORD Enable(const std::string& deviceName) = 0;
-    // The wireless services steer an adapter they manage to their preferred network.
-    virtual DWORD SetSsid(const std::string& deviceName, const std::string& ssid) = 0;
+    // The wireless service `service` ("WZCSVC", "WLANSVC") steers an adapter it manages to its
+    // preferred network; the adapter's request trace names the service as the asker.
+    virtual DWORD SetSsid(const std::string& service, const std::string& deviceName,
+                          const std::string& ssid) = 0;
     // Whether the adapter wishes for the network `ssid` and is associated with it: the services'
     // periodic pass leaves such an adapter alone, since steering it again would break the link
     // for a new association.

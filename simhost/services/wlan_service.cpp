@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "registry_values.h"
+#include "service_seed.h"
 #include "text_compare.h"
 
 namespace {
@@ -106,6 +107,6 @@ void WlanService::Reassert() {
 
 void WlanService::SteerIfManaged(const std::string& deviceName) {
     if (running_ && ReadWlanManagedFlag(deviceName)) {
-        adapters_.SetSsid(deviceName, preferredSsid_);
+        adapters_.SetSsid(kWlanServiceName, deviceName, preferredSsid_);
     }
 }

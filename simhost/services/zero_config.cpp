@@ -5,6 +5,7 @@
 
 #include "os_variants.h"
 #include "preferred_network.h"
+#include "service_seed.h"
 #include "svcctl/service_errors.h"
 #include "text_compare.h"
 
@@ -178,7 +179,7 @@ bool ZeroConfigService::Manages(const Interface& item) const {
 }
 
 void ZeroConfigService::Steer(const Interface& item) {
-    adapters_.SetSsid(item.adapter.deviceName, settings_.preferredSsid);
+    adapters_.SetSsid(kZeroConfigServiceName, item.adapter.deviceName, settings_.preferredSsid);
 }
 
 DWORD ZeroConfigService::InitialFlags(const std::string& deviceName) const {

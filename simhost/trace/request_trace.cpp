@@ -68,6 +68,7 @@ ULONGLONG RequestTrace::Push(const TraceRequest& request, NDIS_STATUS status, bo
     TraceEntry entry;
     entry.timeNs = request.timeNs;
     entry.processId = request.processId;
+    entry.service = request.service;
     entry.adapter = request.adapter;
     entry.type = request.type;
     entry.oid = request.oid;

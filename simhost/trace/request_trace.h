@@ -19,6 +19,7 @@ struct TraceEntry {
                              // after Clear, so "what came after entry n" stays meaningful
     ULONGLONG timeNs = 0;    // the simulated clock when the request arrived
     ULONG processId = 0;     // on whose behalf; 0 where unknown
+    std::string service;     // the system service that asked ("WZCSVC"); empty for a process
     std::string adapter;     // the adapter's NDIS device name
     TraceRequestType type = TraceRequestType::Query;
     NDIS_OID oid = 0;
@@ -54,6 +55,7 @@ struct TraceSnapshot {
 struct TraceRequest {
     ULONGLONG timeNs = 0;
     ULONG processId = 0;
+    std::string service;
     std::string adapter;
     TraceRequestType type = TraceRequestType::Query;
     NDIS_OID oid = 0;

@@ -78,6 +78,7 @@ ordered_json EntryToJson(const TraceEntry& entry) {
         {"sequence", entry.sequence},
         {"timeNs", entry.timeNs},
         {"processId", entry.processId},
+        {"service", entry.service},
         {"adapter", entry.adapter},
         {"type", entry.type == TraceRequestType::Query ? "query" : "set"},
         {"oid", Hex32(entry.oid)},
@@ -95,6 +96,8 @@ std::optional<TraceEntry> EntryFromJson(const json& value) {
     entry.sequence = value.at("sequence").get<ULONGLONG>();
     entry.timeNs = value.at("timeNs").get<ULONGLONG>();
     entry.processId = value.at("processId").get<ULONG>();
+    // Traces written before the services' own requests were recorded have no such field.
+    entry.service = value.value("service", std::string());
     entry.adapter = value.at("adapter").get<std::string>();
     std::string type = value.at("type").get<std::string>();
     if (type != "query" && type != "set") {

@@ -102,7 +102,9 @@
     /* `adapter` empty and `process` 0: every request. */                                        \
     M(ShowTrace, 70, Request, ControlAnswer,                                                     \
       F(U8, json) F(U8, clear) F(Utf8, adapter) F(U32, process))                                 \
-    M(InjectFrames, 71, Request, ControlAnswer, F(Utf8, adapter) F(Utf8, path))                  \
+    /* `timestamps`: 1 keeps the file's spacing of the frames; 0 only the link's rate. */        \
+    M(InjectFrames, 71, Request, ControlAnswer,                                                  \
+      F(Utf8, adapter) F(Utf8, path) F(U8, timestamps))                                          \
     M(ShowScenario, 72, Request, ControlAnswer, )                                                \
     /* The system services behind the client stand-ins (platform/setupapi, svcctl, wzc, */       \
     /* win32's modules and version). `error`: the Win32 error the call sets, 0 done. */          \

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "spawn_program.h"
 
 namespace {
 
@@ -33,32 +31,6 @@ struct Ran {
     int code = -1;
     std::string output;  // stdout and stderr
 };
-
-pid_t Spawn(std::vector<std::string> args, const std::string& outputPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Waits for a program to end, at most `limit` of real time (the programs are other processes:
 // there is no clock to advance); a program past the limit is killed.
@@ -97,11 +69,11 @@ class FxcapEndToEnd : public ::testing::Test {
     Ran Run(std::vector<std::string> args) {
         const std::string output = dir + "/run.out";
         Ran ran;
-        const pid_t pid = Spawn(std::move(args), output);
+        const pid_t pid = SpawnProgram(std::move(args), output);
         if (pid > 0) {
             ran.code = WaitFor(pid, 60s);
         }
-        ran.output = ReadFile(output);
+        ran.output = ReadTextFile(output);
         return ran;
     }
 
@@ -217,23 +189,24 @@ TEST_F(FxcapEndToEnd, CapturedFramesMatchTcpdumpsReadingOfTheOriginal) {
 
     const std::string captured = dir + "/captured.pcap";
     const std::string fxcapOutput = dir + "/fxcap.out";
-    const pid_t fxcap = Spawn({FXCAP_BIN, "-i", kMac, "-w", captured, "-c",
-                               std::to_string(expectedFrames.size()), "-G", "60", kExpression},
-                              fxcapOutput);
+    const pid_t fxcap =
+        SpawnProgram({FXCAP_BIN, "-i", kMac, "-w", captured, "-c",
+                      std::to_string(expectedFrames.size()), "-G", "60", kExpression},
+                     fxcapOutput);
     ASSERT_GT(fxcap, 0);
     const auto listeningBy = std::chrono::steady_clock::now() + 30s;
-    while (ReadFile(fxcapOutput).find("listening on") == std::string::npos &&
+    while (ReadTextFile(fxcapOutput).find("listening on") == std::string::npos &&
            std::chrono::steady_clock::now() < listeningBy) {
         std::this_thread::sleep_for(20ms);
     }
-    ASSERT_NE(ReadFile(fxcapOutput).find("listening on"), std::string::npos)
-        << ReadFile(fxcapOutput);
+    ASSERT_NE(ReadTextFile(fxcapOutput).find("listening on"), std::string::npos)
+        << ReadTextFile(fxcapOutput);
 
     const Ran replayed = Run({SIMHOST_BIN, "--dir", dir, "inject", kMac, original});
     EXPECT_EQ(replayed.code, 0) << replayed.output;
-    ASSERT_EQ(WaitFor(fxcap, 90s), 0) << ReadFile(fxcapOutput);
-    EXPECT_NE(ReadFile(fxcapOutput).find("0 frames lost"), std::string::npos)
-        << ReadFile(fxcapOutput);
+    ASSERT_EQ(WaitFor(fxcap, 90s), 0) << ReadTextFile(fxcapOutput);
+    EXPECT_NE(ReadTextFile(fxcapOutput).find("0 frames lost"), std::string::npos)
+        << ReadTextFile(fxcapOutput);
 
     const Ran got = Run({TCPDUMP_BIN, "-nn", "-t", "-r", captured, kExpression});
     ASSERT_EQ(got.code, 0) << got.output;

@@ -18,6 +18,9 @@
 
 enum class Answer { Immediate, Pend, Hold };
 
+// Every fake adapter's own address: directed frames are those sent to it.
+inline constexpr std::array<UCHAR, 6> kFakeStationAddress = {0x02, 0x00, 0x5E, 0x10, 0x00, 0x01};
+
 class FakeMiniport : public Miniport {
   public:
     explicit FakeMiniport(std::u16string name, NDIS_MEDIUM medium = NdisMedium802_3);
@@ -27,6 +30,7 @@ class FakeMiniport : public Miniport {
 
     std::u16string DeviceName() const override { return name; }
     NDIS_MEDIUM Medium() const override { return medium; }
+    std::array<UCHAR, 6> StationAddress() const override { return kFakeStationAddress; }
     NDIS_STATUS Open(MiniportOpen open) override;
     NDIS_STATUS Close(MiniportOpen open) override;
     NDIS_STATUS Request(MiniportOpen open, PNDIS_REQUEST request) override;

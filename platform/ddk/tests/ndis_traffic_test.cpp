@@ -11,6 +11,15 @@ namespace {
 constexpr NDIS_OID kOidLinkSpeed = 0x00010107;
 constexpr NDIS_OID kOidPacketFilter = 0x0001010E;
 constexpr NDIS_OID kOidXmitOk = 0x00020101;
+constexpr ULONG kPromiscuous = NDIS_PACKET_TYPE_PROMISCUOUS;
+
+// A frame of 60 bytes to `destination`, its last byte `mark`.
+std::vector<BYTE> FrameTo(std::array<UCHAR, 6> destination, BYTE mark) {
+    std::vector<BYTE> frame = MakeFrame(46, mark);
+    std::copy(destination.begin(), destination.end(), frame.begin());
+    frame.back() = mark;
+    return frame;
+}
 
 class NdisTraffic : public NdisFixture {
   protected:
@@ -35,6 +44,21 @@ class NdisTraffic : public NdisFixture {
         NDIS_STATUS status = NDIS_STATUS_FAILURE;
         NdisRequest(&status, binding->handle, &into);
         return status;
+    }
+    // Sets the binding's packet filter and waits for a pended set to complete.
+    void SetFilter(TestBinding* on, ULONG filter) {
+        NDIS_REQUEST set{};
+        set.RequestType = NdisRequestSetInformation;
+        set.DATA.SET_INFORMATION.Oid = kOidPacketFilter;
+        set.DATA.SET_INFORMATION.InformationBuffer = &filter;
+        set.DATA.SET_INFORMATION.InformationBufferLength = sizeof(filter);
+        NDIS_STATUS status = NDIS_STATUS_FAILURE;
+        NdisRequest(&status, on->handle, &set);
+        if (status == NDIS_STATUS_PENDING) {
+            adapter->Drain();
+        } else {
+            EXPECT_EQ(status, NDIS_STATUS_SUCCESS);
+        }
     }
 
     // Sends `frame` as two buffers of a packet from the binding's pools.
@@ -136,6 +160,7 @@ TEST_F(NdisTraffic, ReceiveUsesLookaheadOrTransferData) {
         {32, Answer::Immediate, 1},    // transfer completes at once (the protocol calls its own)
         {32, Answer::Pend, 1},         // transfer completes from the adapter's thread
     };
+    SetFilter(binding, kPromiscuous);
     BYTE seed = 0;
     for (const Case& c : cases) {
         adapter->lookaheadSize = c.lookahead;
@@ -162,6 +187,58 @@ TEST_F(NdisTraffic, ReceiveUsesLookaheadOrTransferData) {
                                                "receive-complete", "receive", "receive-complete"}));
 }
 
+// As NDIS does, each binding gets only the frames its own packet filter accepts, by their
+// destination; a binding that set none gets nothing.
+TEST_F(NdisTraffic, EachBindingGetsWhatItsPacketFilterAccepts) {
+    const std::vector<std::vector<BYTE>> frames = {
+        FrameTo(kFakeStationAddress, 0),                   // to this adapter
+        FrameTo({0x02, 0x00, 0x5E, 0x10, 0x00, 0x02}, 1),  // to another station
+        FrameTo({0x01, 0x00, 0x5E, 0x00, 0x00, 0xFB}, 2),  // to a group
+        FrameTo({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 3),  // to everyone
+    };
+    struct Case {
+        ULONG filter;
+        std::vector<BYTE> marks;  // of the frames it gets
+    };
+    const Case cases[] = {
+        {0, {}},
+        {NDIS_PACKET_TYPE_DIRECTED, {0}},
+        {NDIS_PACKET_TYPE_MULTICAST, {2}},
+        {NDIS_PACKET_TYPE_ALL_MULTICAST, {2}},
+        {NDIS_PACKET_TYPE_BROADCAST, {3}},
+        {NDIS_PACKET_TYPE_DIRECTED | NDIS_PACKET_TYPE_MULTICAST | NDIS_PACKET_TYPE_BROADCAST,
+         {0, 2, 3}},
+        {kPromiscuous, {0, 1, 2, 3}},
+    };
+    bool pend = false;
+    for (const Case& c : cases) {
+        // The filter counts once the set succeeded, whether at once or from the adapter's thread.
+        adapter->requestAnswer = pend ? Answer::Pend : Answer::Immediate;
+        pend = !pend;
+        SetFilter(binding, c.filter);
+        const std::size_t before = protocol.Received().size();
+        for (const auto& frame : frames) {
+            adapter->Receive(frame);
+        }
+        std::vector<BYTE> marks;
+        const auto received = protocol.Received();
+        for (std::size_t i = before; i < received.size(); ++i) {
+            marks.push_back(received[i].back());
+        }
+        EXPECT_EQ(marks, c.marks) << "filter " << c.filter;
+    }
+
+    // Bindings do not share filters: a second one with none gets nothing of what the first does.
+    TestBinding* second = nullptr;
+    ASSERT_EQ(protocol.OpenByName(kAdapter, &second), NDIS_STATUS_SUCCESS);
+    const std::size_t receivesBefore = protocol.CallsOf("receive").size();
+    adapter->Receive(frames[1]);
+    EXPECT_EQ(protocol.CallsOf("receive").size(), receivesBefore + 1);
+    SetFilter(second, NDIS_PACKET_TYPE_DIRECTED);
+    adapter->Receive(frames[0]);
+    EXPECT_EQ(protocol.CallsOf("receive").size(), receivesBefore + 3);
+}
+
 TEST_F(NdisTraffic, StatusIndicationReachesEveryBinding) {
     TestBinding* second = nullptr;
     ASSERT_EQ(protocol.OpenByName(kAdapter, &second), NDIS_STATUS_SUCCESS);
@@ -173,6 +250,7 @@ TEST_F(NdisTraffic, StatusIndicationReachesEveryBinding) {
 }
 
 TEST_F(NdisTraffic, CloseWaitsForRequestsInFlight) {
+    SetFilter(binding, kPromiscuous);
     adapter->requestAnswer = Answer::Hold;
     ULONG value = 0;
     ASSERT_EQ(Query(NdisRequestQueryInformation, kOidLinkSpeed, &value), NDIS_STATUS_PENDING);
@@ -288,9 +366,11 @@ TEST_F(NdisTraffic, IndicationsRaceWithClosesAndRemoval) {
             port->IndicateReceive(nullptr, frame.data(), 14, frame.data() + 14, 50, 50);
         }
     });
+    SetFilter(binding, kPromiscuous);
     for (int i = 0; i < 50; ++i) {
         TestBinding* extra = nullptr;
         ASSERT_EQ(protocol.OpenByName(kAdapter, &extra), NDIS_STATUS_SUCCESS);
+        SetFilter(extra, kPromiscuous);
         EXPECT_EQ(protocol.Close(extra), NDIS_STATUS_SUCCESS);
     }
     EXPECT_TRUE(ndis.RemoveMiniport(kAdapter));

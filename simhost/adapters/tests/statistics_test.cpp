@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "adapter_fixture.h"
 
 namespace {
@@ -214,3 +216,43 @@ TEST_F(Statistics, LinkSpeedAndQualityFollowTheSignal) {
 }
 
 }  // namespace
+
+// On an 802.11g network each model uses what it and its network type setting allow: an
+// 802.11b radio, or one set to DS, talks DS at 11 Mbit/s at most.
+TEST_F(Statistics, TheLinkUsesOnlyWhatTheAdapterCanSend) {
+    struct Case {
+        AdapterModel model;
+        std::optional<ULONG> networkType;  // set before associating
+        bool dsOnlyNetwork;
+        ULONG typeInUse;
+        ULONG linkSpeed;
+    };
+    const Case cases[] = {
+        {AdapterModel::AX10, std::nullopt, false, Ndis802_11OFDM24, 540000},
+        {AdapterModel::Kestrin11b, std::nullopt, false, Ndis802_11DS, 110000},
+        {AdapterModel::Kestrin11b, Ndis802_11Automode, false, Ndis802_11DS, 110000},
+        {AdapterModel::AX20, Ndis802_11DS, false, Ndis802_11DS, 110000},
+        {AdapterModel::AX20, std::nullopt, true, Ndis802_11DS, 110000},
+    };
+    BYTE last = 1;
+    for (const Case& c : cases) {
+        const BYTE id = last++;
+        NetworkConfig network = Network(id, "g" + std::to_string(id), 6, -50);
+        if (c.dsOnlyNetwork) {
+            network.rates = {0x82, 0x84, 0x8B, 0x96};
+        }
+        world.AddNetwork(network);
+        SimAdapter& adapter = Make(c.model);
+        if (c.networkType) {
+            ASSERT_EQ(SetUlong(adapter, OID_802_11_NETWORK_TYPE_IN_USE, *c.networkType),
+                      NDIS_STATUS_SUCCESS);
+        }
+        SetSsid(adapter, std::string(network.ssid.begin(), network.ssid.end()));
+        Pass(AssociationDelay);
+        ASSERT_TRUE(Associated(adapter));
+        EXPECT_EQ(Ulong(adapter, OID_802_11_NETWORK_TYPE_IN_USE), c.typeInUse);
+        EXPECT_EQ(Ulong(adapter, OID_GEN_LINK_SPEED), c.linkSpeed);
+        EXPECT_EQ(adapter.Status(now).linkSpeed, c.linkSpeed);
+        world.RemoveNetwork(network.bssid);
+    }
+}

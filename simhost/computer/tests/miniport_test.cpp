@@ -208,15 +208,73 @@ TEST_F(MiniportTest, InjectedFramesArriveWholeAndInOrder) {
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));
 
+    ASSERT_EQ(Set(OID_GEN_CURRENT_PACKET_FILTER, Ulong(kDirectedMulticastBroadcast)),
+              NDIS_STATUS_SUCCESS);
     const ControlResult result = computer->Inject("00-0a-1b-2c-3d-4e", path);
     ASSERT_TRUE(result) << result.message;
     EXPECT_EQ(result.message,
               "injected 4 frames (1 records skipped: not whole frames of 14 to "
               "1514 bytes)");
-    clock->RunUntilIdle();
+    clock->Advance(10ms);
     EXPECT_EQ(protocol->Received(), frames);
     // 60 and 114 bytes fit header + look-ahead; 115 and 1514 needed the transfer.
     EXPECT_EQ(protocol->Counters().transfers, 2);
+}
+
+// The pcap file `frames` make, with each record's time stamp set to `micros`.
+std::vector<BYTE> TimedCapture(const std::vector<std::vector<BYTE>>& frames,
+                               const std::vector<ULONG>& micros) {
+    std::vector<BYTE> file = WritePcap(frames);
+    size_t at = 24;  // the file header, then a 16-byte header before each record
+    for (size_t i = 0; i < frames.size(); ++i) {
+        le::Store<ULONG>(file.data() + at, micros[i] / 1000000);
+        le::Store<ULONG>(file.data() + at + 4, micros[i] % 1000000);
+        at += 16 + frames[i].size();
+    }
+    return file;
+}
+
+// Injected frames go one after the other no faster than the link carries them (a frame of
+// 1000 bytes lasts 8000 bits at the link speed), and with the file's time stamps no sooner
+// than the file spaced them either.
+TEST_F(MiniportTest, InjectedFramesArePacedByTheLinkAndOptionallyTheFile) {
+    Build(ScenarioFrom(OneAdapterJson()));
+    ASSERT_EQ(Set(OID_GEN_CURRENT_PACKET_FILTER, Ulong(0x20)), NDIS_STATUS_SUCCESS);
+    const ULONG linkSpeed = QueryUlong(OID_GEN_LINK_SPEED);  // units of 100 bit/s
+    ASSERT_GT(linkSpeed, 0u);
+    const SimTime airtime(8000ULL * 10'000'000 / linkSpeed);
+    std::vector<std::vector<BYTE>> frames;
+    for (BYTE i = 0; i < 3; ++i) {
+        frames.push_back(MakeFrame(1000, kAx10Mac, kBroadcast, i));
+    }
+    const std::string path = dir.path + "/timed.pcap";
+    // The second frame 20 ms after the first, the third at the same moment as the second.
+    const std::vector<BYTE> file = TimedCapture(frames, {5000000, 5020000, 5020000});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+
+    struct Case {
+        bool timestamps;
+        SimTime second;  // when the second frame arrives, from the injection
+    };
+    for (const Case& c : {Case{false, airtime}, Case{true, SimTime(20ms)}}) {
+        SCOPED_TRACE(c.timestamps ? "time stamps" : "link rate");
+        const size_t before = protocol->Received().size();
+        ASSERT_TRUE(computer->Inject(kAx10Name, path, c.timestamps));
+        clock->RunUntilIdle();
+        EXPECT_EQ(protocol->Received().size(), before + 1);  // the first goes at once
+        clock->Advance(c.second - SimTime(1));
+        EXPECT_EQ(protocol->Received().size(), before + 1);
+        clock->Advance(SimTime(1));
+        EXPECT_EQ(protocol->Received().size(), before + 2);
+        // The third shares the second's time stamp but still waits for the link.
+        clock->Advance(airtime - SimTime(1));
+        EXPECT_EQ(protocol->Received().size(), before + 2);
+        clock->Advance(SimTime(1));
+        EXPECT_EQ(protocol->Received().size(), before + 3);
+        clock->Advance(100ms);
+    }
 }
 
 TEST_F(MiniportTest, ABadCaptureIsRefusedAndNothingArrives) {

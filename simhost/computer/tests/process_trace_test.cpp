@@ -1,5 +1,6 @@
 // A driver's dispatch routine runs on behalf of a process; the requests it sends to an adapter
 // from there are traced with that process's id, as `simhost trace --process` filters them.
+#include "computer/computer_services.h"
 #include "computer_fixture.h"
 #include "ddk/io.h"
 #include "ddk/io_manager.h"
@@ -89,6 +90,43 @@ TEST_F(ProcessTrace, RequestsFromADispatchRoutineNameTheirProcess) {
     TraceFilter byProcess;
     byProcess.processId = kProcessId;
     EXPECT_EQ(computer->TraceSnapshotOf(byProcess).entries.size(), 1u);
+}
+
+// The system's wireless service steers an adapter it manages with requests of its own, not a
+// process's: the trace shows them, under the service's name.
+class ServiceTrace : public ComputerTest {
+  protected:
+    void ExpectSteeredBy(const std::string& os, const std::string& service) {
+        // The wireless service alone: no driver is linked in here.
+        std::string json = OneAdapterJson(
+            R"(, "zeroConfig": true)",
+            R"(, "services": [{"name": ")" + service + R"(", "start": "auto", "running": true}])");
+        const std::string xp = R"({"name": "xp", "servicePack": 2})";
+        json.replace(json.find(xp), xp.size(), os);
+        Build(ScenarioFrom(json));
+        CreatedServices services = ComputerServices::Create(*computer, dir.path, {});
+        ASSERT_TRUE(services) << services.error;
+        clock->Advance(1s);
+
+        TraceFilter ssidSets;
+        ssidSets.oid = OID_802_11_SSID;
+        const std::vector<TraceEntry> entries = computer->TraceSnapshotOf(ssidSets).entries;
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries[0].service, service);
+        EXPECT_EQ(entries[0].processId, 0u);
+        EXPECT_EQ(entries[0].type, TraceRequestType::Set);
+        EXPECT_EQ(entries[0].data, SsidRecord("Lobby"));
+        EXPECT_EQ(entries[0].status, NDIS_STATUS_SUCCESS);
+        EXPECT_TRUE(StatusOf().associated);
+    }
+};
+
+TEST_F(ServiceTrace, ZeroConfigurationServiceOnXp) {
+    ExpectSteeredBy(R"({"name": "xp", "servicePack": 2})", "WZCSVC");
+}
+
+TEST_F(ServiceTrace, WlanServiceOnVista) {
+    ExpectSteeredBy(R"({"name": "vista"})", "WLANSVC");
 }
 
 }  // namespace

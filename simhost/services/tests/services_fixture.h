@@ -23,7 +23,8 @@ class FakeAdapters : public AdapterControl {
     DWORD Enable(const std::string& deviceName) override {
         return Record("enable " + deviceName, ERROR_SUCCESS);
     }
-    DWORD SetSsid(const std::string& deviceName, const std::string& ssid) override {
+    DWORD SetSsid(const std::string&, const std::string& deviceName,
+                  const std::string& ssid) override {
         return Record("ssid " + deviceName + " " + ssid, ERROR_SUCCESS);
     }
     bool OnNetwork(const std::string& deviceName, const std::string& ssid) override {

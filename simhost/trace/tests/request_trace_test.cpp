@@ -148,6 +148,9 @@ TEST(RequestTrace, JsonFormReadsBackTheSame) {
     set.dataLength = 3;
     trace.Record(set, kStatusFailure);
     trace.Begin(Request(0xFF110614));
+    TraceRequest steered = Request(kOidSsid, "{A}", 0, TraceRequestType::Set);
+    steered.service = "WZCSVC";
+    trace.Record(steered, 0);
     TraceSnapshot snapshot = trace.Snapshot();
 
     std::string json = TraceToJson(snapshot);
@@ -158,6 +161,7 @@ TEST(RequestTrace, JsonFormReadsBackTheSame) {
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->entries, snapshot.entries);
     EXPECT_EQ(reread->capacity, 8u);
+    EXPECT_EQ(reread->entries.back().service, "WZCSVC");
     EXPECT_FALSE(TraceFromJson(R"({"capacity": 1, "dropped": 0, "entries": [{}]})"));
     EXPECT_FALSE(TraceFromJson("not json"));
 }
