@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "afx/control_classes.h"
-#include "afx/controls/control_model.h"
+#include "afx/controls/control_base.h"
 #include "afx/controls/dialog_manager.h"
 #include "afx/data_exchange.h"
 #include "win32/window_text.h"
