@@ -1,6 +1,6 @@
-// TrackPopupMenu: the popup is a window of class "#32768" whose model is the menu; a person's
-// choice (AFXM_INPUT_SELECT with the item's position) or a dismissal (Escape, AFXM_INPUT_CLICK
-// outside, (WPARAM)-1) ends its nested loop. The command then goes to the owner.
+// TrackPopupMenu: the popup is a window of class "#32768" whose state record keeps the menu; a
+// person's choice (AFXM_INPUT_SELECT with the item's position) or a dismissal (Escape,
+// AFXM_INPUT_CLICK outside, (WPARAM)-1) ends its nested loop. The command then goes to the owner.
 #include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
 #include "afx/controls/control_procedures.h"
