@@ -207,6 +207,9 @@ inline HWND AfxHwndOf(const CWnd* window) {
 
 // The window procedure of every window with an attached CWnd.
 LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Attaches the object whose window this thread is creating to `window`; nothing when no object
+// is pending. The creation hook of the controls and AfxWndProc call it.
+void AfxAttachPendingWindow(HWND window);
 // Walks from the message's window up to (not past) `stop`, giving each attached object's
 // PreTranslateMessage the message; true when one of them handled it.
 BOOL AfxWalkPreTranslate(HWND stop, MSG* message);

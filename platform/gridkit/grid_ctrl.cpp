@@ -1,4 +1,4 @@
-// CGridCtrl over the grid's model; every change is published to the window's control model.
+// CGridCtrl over the grid's model; every change is published to the window's state record.
 #include "gridkit/grid_ctrl.h"
 
 #include <algorithm>
@@ -221,7 +221,7 @@ BOOL CGridCtrl::SetItemData(int nRow, int nCol, LPARAM data) {
     }
     cell->SetData(data);
     if (nCol == 0) {
-        Changed(false);  // the row's data in the control model
+        Changed(false);  // the row's data in the state record
     }
     return TRUE;
 }

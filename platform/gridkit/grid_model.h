@@ -1,7 +1,7 @@
 // The grid's model, apart from its window: cells in rows and columns, the fixed rows and columns,
 // column widths and row heights, the focus cell, selection and the options that decide what a
 // person's click selects. It belongs to the grid window's thread, like every window's state;
-// what other threads read is the copy published to the control models (grid_window.cpp).
+// what other threads read is the copy published as a list control's state record (grid_window.cpp).
 #pragma once
 
 #include <memory>
@@ -105,7 +105,7 @@ struct GridState {
     int FittingWidth(int col, UINT style) const;
     int FittingHeight(int row) const;
 
-    // Copies the model to the window's control model for the automation and renderers
+    // Copies the model to the window's list control state record for the automation and renderers
     // (grid_window.cpp). Publish copies everything; PublishCell one cell's text.
     void Publish() const;
     void PublishCell(int row, int col) const;

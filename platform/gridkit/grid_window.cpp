@@ -1,13 +1,14 @@
 // The "MFCGridCtrl" window procedure, the table of grid models by window, the copy of each
-// model in the control models, and a person's input.
+// model as a list control's state record, and a person's input.
 #include "gridkit/grid_window.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
-#include "afx/controls/control_model.h"
+#include "afx/controls/control_state.h"
 
 namespace gridkit {
 namespace {
@@ -248,17 +249,15 @@ LRESULT Mouse(HWND window, UINT message, LPARAM point) {
 
 LRESULT GridProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_NCCREATE: {
-            afx::RunCreationHook(window);
-            afx::AddControlModel(window, afx::ControlKind::ListView);
+        case WM_NCCREATE:
+            afx::KeepControlState(window, message, afx::ListViewState{});
             if (FindGridState(window) == nullptr) {
                 BindGridState(window, std::make_shared<GridState>());
             }
             break;
-        }
         case WM_NCDESTROY:
             Forget(window);
-            afx::RemoveControlModel(window);
+            afx::KeepControlState(window, message, afx::ListViewState{});
             break;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -340,15 +339,15 @@ void GridState::Publish() const {
     if (window == nullptr) {
         return;
     }
-    afx::WithControlModel(window, [&](afx::ControlModel& model) {
-        model.columns.resize(static_cast<std::size_t>(columns));
+    afx::WithControlState<afx::ListViewState>(window, [&](afx::ListViewState& list) {
+        list.columns.resize(static_cast<std::size_t>(columns));
         for (int col = 0; col < columns; ++col) {
-            model.columns[static_cast<std::size_t>(col)].width =
+            list.columns[static_cast<std::size_t>(col)].width =
                 widths[static_cast<std::size_t>(col)];
         }
-        model.items.resize(cells.size());
+        list.items.resize(cells.size());
         for (int row = 0; row < Rows(); ++row) {
-            afx::ControlItem& item = model.items[static_cast<std::size_t>(row)];
+            afx::ListViewItem& item = list.items[static_cast<std::size_t>(row)];
             item.cells.resize(static_cast<std::size_t>(columns));
             for (int col = 0; col < columns; ++col) {
                 item.cells[static_cast<std::size_t>(col)] = Cell(row, col)->Text();
@@ -357,10 +356,9 @@ void GridState::Publish() const {
             item.state =
                 (IsRowSelected(row) ? LVIS_SELECTED : 0U) | (focus.row == row ? LVIS_FOCUSED : 0U);
         }
-        model.focusItem = focus.row;
-        model.selectionMark = focus.row;
-        model.extendedStyle = (options.gridLines != GVL_NONE ? LVS_EX_GRIDLINES : 0U) |
-                              (options.listMode ? LVS_EX_FULLROWSELECT : 0U);
+        list.selectionMark = focus.row;
+        list.extendedStyle = (options.gridLines != GVL_NONE ? LVS_EX_GRIDLINES : 0U) |
+                             (options.listMode ? LVS_EX_FULLROWSELECT : 0U);
     });
 }
 
@@ -368,11 +366,11 @@ void GridState::PublishCell(int row, int col) const {
     if (window == nullptr || !IsValid(row, col)) {
         return;
     }
-    afx::WithControlModel(window, [&](afx::ControlModel& model) {
-        if (static_cast<std::size_t>(row) < model.items.size() &&
+    afx::WithControlState<afx::ListViewState>(window, [&](afx::ListViewState& list) {
+        if (static_cast<std::size_t>(row) < list.items.size() &&
             static_cast<std::size_t>(col) <
-                model.items[static_cast<std::size_t>(row)].cells.size()) {
-            model.items[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(col)] =
+                list.items[static_cast<std::size_t>(row)].cells.size()) {
+            list.items[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(col)] =
                 Cell(row, col)->Text();
         }
     });

@@ -1,6 +1,6 @@
 // The grid's window: the class "MFCGridCtrl" that dialog templates name, the model each grid
-// window shows, its copy in the control models (so the automation reads a grid as it reads a
-// list control), and a person's input with the notifications the grid sends to its parent.
+// window shows, its copy as a list control's state record (so the automation reads a grid as it
+// reads a list control), and a person's input with the notifications the grid sends to its parent.
 //
 // The automation sees a grid as rows of cell texts (fixed rows included, so a row's index is the
 // grid's row number), the selected rows and the focus row. Clicks (AFXM_INPUT_CLICK with the row

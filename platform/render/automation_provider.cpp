@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "afx/controls/automation.h"
-#include "afx/controls/control_model.h"
+#include "afx/controls/control_base.h"
 #include "afx/controls/message_box.h"
 #include "afx/menu_input.h"
 #include "render/input_runner.h"

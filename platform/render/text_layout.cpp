@@ -3,7 +3,7 @@
 #include <strings.h>
 #include <algorithm>
 
-#include "afx/controls/control_model.h"
+#include "afx/controls/control_base.h"
 
 namespace render {
 

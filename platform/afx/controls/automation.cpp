@@ -3,9 +3,10 @@
 
 #include <algorithm>
 
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
-#include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/controls/control_state.h"
 #include "win32/resource_menu.h"
 #include "win32/window_table.h"
 
@@ -24,79 +25,85 @@ HWND FocusOfThread(HWND window) {
     return win32::InputOfThread(thread).focus;
 }
 
-void FillFromModel(HWND window, ControlSnapshot& snapshot) {
-    ControlModel model;
-    if (!CopyControlModel(window, &model)) {
-        return;
-    }
-    const DWORD style = StyleOf(window);
-    switch (model.kind) {
-        case ControlKind::Button:
-            snapshot.checked = model.check;
-            break;
-        case ControlKind::Edit:
-            if (model.passwordChar != 0) {
-                snapshot.text.assign(static_cast<std::size_t>(CharacterCount(snapshot.text)),
-                                     model.passwordChar);
-            }
-            break;
-        case ControlKind::ComboBox:
-        case ControlKind::ListBox:
-        case ControlKind::Tab:
-        case ControlKind::StatusBar:
-            for (const ControlItem& item : model.items) {
-                snapshot.items.push_back({item.cells.empty() ? std::string() : item.cells[0]});
-            }
-            if (model.selection >= 0) {
-                snapshot.selection.push_back(model.selection);
-            }
-            break;
-        case ControlKind::ListView: {
-            const std::size_t width = std::max<std::size_t>(1, model.columns.size());
-            for (const ControlColumn& column : model.columns) {
-                snapshot.columns.push_back(column.text);
-                snapshot.columnWidths.push_back(column.width);
-            }
-            for (std::size_t row = 0; row < model.items.size(); ++row) {
-                std::vector<std::string> cells = model.items[row].cells;
-                cells.resize(std::max(width, cells.size()));
-                snapshot.items.push_back(std::move(cells));
-                if ((model.items[row].state & LVIS_SELECTED) != 0) {
-                    snapshot.selection.push_back(static_cast<int>(row));
-                }
-                if ((model.items[row].state & LVIS_FOCUSED) != 0) {
-                    snapshot.focusItem = static_cast<int>(row);
-                }
-            }
-            break;
+// What the snapshot shows of each kind's record.
+struct SnapshotReader {
+    ControlSnapshot& snapshot;
+
+    void operator()(const ButtonState& button) const { snapshot.checked = button.check; }
+    void operator()(const EditState& edit) const {
+        if (edit.passwordChar != 0) {
+            snapshot.text.assign(static_cast<std::size_t>(CharacterCount(snapshot.text)),
+                                 edit.passwordChar);
         }
-        case ControlKind::Progress:
-        case ControlKind::UpDown:
-            snapshot.position = model.position;
-            snapshot.range = std::make_pair(model.low, model.high);
-            break;
-        case ControlKind::ToolTip:
-            for (const ControlTool& tool : model.tools) {
-                snapshot.items.push_back({tool.text});
-            }
-            break;
-        case ControlKind::PopupMenu: {
-            std::vector<win32::MenuItemModel> items;
-            win32::ReadMenu(model.menu, &items);
-            for (const win32::MenuItemModel& item : items) {
-                std::vector<std::string> row{item.text};
-                if (item.image >= 0) {
-                    row.push_back("image " + std::to_string(item.image));  // drawn beside it
-                }
-                snapshot.items.push_back(std::move(row));
-            }
-            break;
-        }
-        default:
-            break;
     }
-    (void)style;
-}
+    void operator()(const ListBoxState& list) const {
+        for (const ListString& string : list.strings) {
+            snapshot.items.push_back({string.text});
+        }
+        Select(list.selection);
+    }
+    void operator()(const TabState& tab) const {
+        for (const TabItem& item : tab.tabs) {
+            snapshot.items.push_back({item.text});
+        }
+        Select(tab.selection);
+    }
+    void operator()(const StatusBarState& bar) const {
+        for (const std::string& pane : bar.panes) {
+            snapshot.items.push_back({pane});
+        }
+    }
+    void operator()(const ListViewState& list) const {
+        const std::size_t width = std::max<std::size_t>(1, list.columns.size());
+        for (const ListViewColumn& column : list.columns) {
+            snapshot.columns.push_back(column.text);
+            snapshot.columnWidths.push_back(column.width);
+        }
+        for (std::size_t row = 0; row < list.items.size(); ++row) {
+            std::vector<std::string> cells = list.items[row].cells;
+            cells.resize(std::max(width, cells.size()));
+            snapshot.items.push_back(std::move(cells));
+            if ((list.items[row].state & LVIS_SELECTED) != 0) {
+                snapshot.selection.push_back(static_cast<int>(row));
+            }
+            if ((list.items[row].state & LVIS_FOCUSED) != 0) {
+                snapshot.focusItem = static_cast<int>(row);
+            }
+        }
+    }
+    void operator()(const ProgressState& bar) const { Place(bar.position, bar.low, bar.high); }
+    void operator()(const UpDownState& updown) const {
+        Place(updown.position, updown.low, updown.high);
+    }
+    void operator()(const ToolTipState& tip) const {
+        for (const ToolTipTool& tool : tip.tools) {
+            snapshot.items.push_back({tool.text});
+        }
+    }
+    void operator()(const PopupMenuState& popup) const {
+        std::vector<win32::MenuItemModel> items;
+        win32::ReadMenu(popup.menu, &items);
+        for (const win32::MenuItemModel& item : items) {
+            std::vector<std::string> row{item.text};
+            if (item.image >= 0) {
+                row.push_back("image " + std::to_string(item.image));  // drawn beside it
+            }
+            snapshot.items.push_back(std::move(row));
+        }
+    }
+    void operator()(const StaticState&) const {}
+    void operator()(const DialogState&) const {}
+
+    void Select(int selection) const {
+        if (selection >= 0) {
+            snapshot.selection.push_back(selection);
+        }
+    }
+    void Place(int position, int low, int high) const {
+        snapshot.position = position;
+        snapshot.range = std::make_pair(low, high);
+    }
+};
 
 }  // namespace
 
@@ -112,7 +119,9 @@ ControlSnapshot DescribeWindow(HWND window) {
     snapshot.enabled = IsWindowEnabled(window) != FALSE;
     snapshot.visible = IsWindowVisible(window) != FALSE;
     snapshot.focused = FocusOfThread(window) == window;
-    FillFromModel(window, snapshot);
+    if (const std::optional<ControlState> state = ReadControlState(window)) {
+        std::visit(SnapshotReader{snapshot}, *state);
+    }
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
         snapshot.children.push_back(DescribeWindow(child));

@@ -1,6 +1,6 @@
 // Reading and driving any window of this process by HWND, without the program's C++ objects:
-// the control tree with each control's model, and a person's input (click, text, choice, check,
-// keys). This is what the text view and `simhost ui` build on.
+// the control tree with each control's state record, and a person's input (click, text, choice,
+// check, keys). This is what the text view and `simhost ui` build on.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,8 @@
 // Push buttons, check boxes, radio buttons, group boxes and owner-drawn buttons.
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
-#include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/controls/control_state.h"
 #include "afx/owner_draw.h"
 
 namespace afx::detail {
@@ -21,14 +22,13 @@ bool IsRadio(DWORD type) {
 }
 
 void SetCheck(HWND window, int check) {
-    WithControlModel(window, [&](ControlModel& model) { model.check = check; });
+    WithControlState<ButtonState>(window, [&](ButtonState& button) { button.check = check; });
     InvalidateRect(window, nullptr, FALSE);
 }
 
 int GetCheck(HWND window) {
-    int check = BST_UNCHECKED;
-    WithControlModel(window, [&](ControlModel& model) { check = model.check; });
-    return check;
+    const auto button = ReadControlState<ButtonState>(window);
+    return button ? button->check : BST_UNCHECKED;
 }
 
 // The radio buttons of the window's group: from the group's first control (WS_GROUP) up to the
@@ -91,11 +91,8 @@ void Click(HWND window) {
 LRESULT ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
-            RunCreationHook(window);
-            AddControlModel(window, ControlKind::Button);
-            break;
         case WM_NCDESTROY:
-            RemoveControlModel(window);
+            KeepControlState(window, message, ButtonState{});
             break;
         case BM_GETCHECK:
             return IsCheckable(TypeOf(window)) ? GetCheck(window) : BST_UNCHECKED;
@@ -105,13 +102,13 @@ LRESULT ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             }
             return 0;
         case BM_GETSTATE: {
-            LRESULT state = GetCheck(window);
-            WithControlModel(window,
-                             [&](ControlModel& model) { state |= model.pushed ? BST_PUSHED : 0; });
+            const auto button = ReadControlState<ButtonState>(window);
+            const LRESULT state = button ? button->check | (button->pushed ? BST_PUSHED : 0) : 0;
             return state | (GetFocus() == window ? BST_FOCUS : 0);
         }
         case BM_SETSTATE:
-            WithControlModel(window, [&](ControlModel& model) { model.pushed = wParam != 0; });
+            WithControlState<ButtonState>(
+                window, [&](ButtonState& button) { button.pushed = wParam != 0; });
             return 0;
         case BM_SETSTYLE: {
             const DWORD style =
@@ -121,16 +118,15 @@ LRESULT ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         }
         case BM_SETIMAGE: {
             HANDLE previous = nullptr;
-            WithControlModel(window, [&](ControlModel& model) {
-                previous = model.image;
-                model.image = reinterpret_cast<HANDLE>(lParam);
+            WithControlState<ButtonState>(window, [&](ButtonState& button) {
+                previous = button.image;
+                button.image = reinterpret_cast<HANDLE>(lParam);
             });
             return reinterpret_cast<LRESULT>(previous);
         }
         case BM_GETIMAGE: {
-            HANDLE image = nullptr;
-            WithControlModel(window, [&](ControlModel& model) { image = model.image; });
-            return reinterpret_cast<LRESULT>(image);
+            const auto button = ReadControlState<ButtonState>(window);
+            return reinterpret_cast<LRESULT>(button ? button->image : nullptr);
         }
         case BM_CLICK:
             if (TakesInput(window)) {
@@ -169,9 +165,8 @@ LRESULT ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             if (TypeOf(window) == BS_OWNERDRAW) {
                 OwnerDrawItem item;
                 item.state = OwnerDrawState(window);
-                WithControlModel(window, [&](ControlModel& model) {
-                    item.state |= model.pushed ? ODS_SELECTED : 0;
-                });
+                const auto button = ReadControlState<ButtonState>(window);
+                item.state |= button && button->pushed ? ODS_SELECTED : 0;
                 GetClientRect(window, &item.rect);
                 PaintOwnerDrawn(window, ODT_BUTTON, {item});
                 return 0;

@@ -5,13 +5,26 @@
 #include <cstring>
 #include <optional>
 
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
-#include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/controls/control_state.h"
 #include "win32/window_text.h"
 
 namespace afx::detail {
 namespace {
+
+// The strings of a list box or of a combo box, under the records' mutex.
+template <class Body>
+void WithStrings(HWND window, Body&& body) {
+    WithControlState(window, [&](ControlState& state) {
+        if (auto* combo = std::get_if<ComboBoxState>(&state)) {
+            body(static_cast<ListBoxState&>(*combo));
+        } else if (auto* list = std::get_if<ListBoxState>(&state)) {
+            body(*list);
+        }
+    });
+}
 
 bool IsDropList(HWND window) {
     return (StyleOf(window) & 0x3) == CBS_DROPDOWNLIST;
@@ -45,8 +58,8 @@ LRESULT Find(HWND window, WPARAM start, LPARAM lParam, bool exact) {
         return CB_ERR;
     }
     LRESULT found = CB_ERR;
-    WithControlModel(window, [&](ControlModel& model) {
-        const int count = static_cast<int>(model.items.size());
+    WithStrings(window, [&](ListBoxState& list) {
+        const int count = static_cast<int>(list.strings.size());
         if (count == 0) {
             return;
         }
@@ -55,7 +68,7 @@ LRESULT Find(HWND window, WPARAM start, LPARAM lParam, bool exact) {
                         : static_cast<int>(start) + 1;
         for (int n = 0; n < count; ++n) {
             const int i = (first + n) % count;
-            const std::string& text = model.items[static_cast<std::size_t>(i)].cells[0];
+            const std::string& text = list.strings[static_cast<std::size_t>(i)].text;
             const bool match =
                 exact ? win32::FoldName(text) == win32::FoldName(wanted) : StartsWith(text, wanted);
             if (match) {
@@ -74,9 +87,9 @@ void ShowSelection(HWND window, bool isCombo) {
     }
     std::string text;
     bool chosen = false;
-    WithControlModel(window, [&](ControlModel& model) {
-        if (model.selection >= 0 && model.selection < static_cast<int>(model.items.size())) {
-            text = model.items[static_cast<std::size_t>(model.selection)].cells[0];
+    WithStrings(window, [&](ListBoxState& list) {
+        if (list.selection >= 0 && list.selection < static_cast<int>(list.strings.size())) {
+            text = list.strings[static_cast<std::size_t>(list.selection)].text;
             chosen = true;
         }
     });
@@ -90,90 +103,90 @@ std::optional<LRESULT> ListMessage(HWND window, UINT message, WPARAM wParam, LPA
     LRESULT result = m.error;
     if (message == m.add || message == m.insert) {
         const char* text = reinterpret_cast<const char*>(lParam);
-        WithControlModel(window, [&](ControlModel& model) {
-            ControlItem item;
-            item.cells.push_back(text != nullptr ? text : "");
-            std::size_t at = model.items.size();
+        WithStrings(window, [&](ListBoxState& list) {
+            ListString item;
+            item.text = text != nullptr ? text : "";
+            std::size_t at = list.strings.size();
             if (message == m.insert && static_cast<LONG_PTR>(wParam) >= 0) {
-                if (wParam > model.items.size()) {
+                if (wParam > list.strings.size()) {
                     return;
                 }
                 at = wParam;
             } else if (message == m.add && sorted) {
                 at = 0;
-                while (at < model.items.size() && win32::FoldName(model.items[at].cells[0]) <=
-                                                      win32::FoldName(item.cells[0])) {
+                while (at < list.strings.size() &&
+                       win32::FoldName(list.strings[at].text) <= win32::FoldName(item.text)) {
                     ++at;
                 }
             }
-            model.items.insert(model.items.begin() + static_cast<std::ptrdiff_t>(at), item);
-            if (model.selection >= static_cast<int>(at)) {
-                ++model.selection;
+            list.strings.insert(list.strings.begin() + static_cast<std::ptrdiff_t>(at), item);
+            if (list.selection >= static_cast<int>(at)) {
+                ++list.selection;
             }
             result = static_cast<LRESULT>(at);
         });
     } else if (message == m.remove) {
-        WithControlModel(window, [&](ControlModel& model) {
-            if (wParam >= model.items.size()) {
+        WithStrings(window, [&](ListBoxState& list) {
+            if (wParam >= list.strings.size()) {
                 return;
             }
-            model.items.erase(model.items.begin() + static_cast<std::ptrdiff_t>(wParam));
-            if (model.selection == static_cast<int>(wParam)) {
-                model.selection = -1;
-            } else if (model.selection > static_cast<int>(wParam)) {
-                --model.selection;
+            list.strings.erase(list.strings.begin() + static_cast<std::ptrdiff_t>(wParam));
+            if (list.selection == static_cast<int>(wParam)) {
+                list.selection = -1;
+            } else if (list.selection > static_cast<int>(wParam)) {
+                --list.selection;
             }
-            result = static_cast<LRESULT>(model.items.size());
+            result = static_cast<LRESULT>(list.strings.size());
         });
         ShowSelection(window, isCombo);
     } else if (message == m.reset) {
-        WithControlModel(window, [&](ControlModel& model) {
-            model.items.clear();
-            model.selection = -1;
+        WithStrings(window, [&](ListBoxState& list) {
+            list.strings.clear();
+            list.selection = -1;
         });
         if (isCombo) {
             SetModelText(window, "");
         }
         result = CB_OKAY;
     } else if (message == m.count) {
-        WithControlModel(window, [&](ControlModel& model) {
-            result = static_cast<LRESULT>(model.items.size());
+        WithStrings(window, [&](ListBoxState& list) {
+            result = static_cast<LRESULT>(list.strings.size());
         });
     } else if (message == m.getSelection) {
-        WithControlModel(window, [&](ControlModel& model) { result = model.selection; });
+        WithStrings(window, [&](ListBoxState& list) { result = list.selection; });
     } else if (message == m.setSelection) {
-        WithControlModel(window, [&](ControlModel& model) {
+        WithStrings(window, [&](ListBoxState& list) {
             const auto index = static_cast<LONG_PTR>(wParam);
-            if (index >= 0 && static_cast<std::size_t>(index) < model.items.size()) {
-                model.selection = static_cast<int>(index);
+            if (index >= 0 && static_cast<std::size_t>(index) < list.strings.size()) {
+                list.selection = static_cast<int>(index);
                 result = index;
             } else {
-                model.selection = -1;
+                list.selection = -1;
             }
         });
         ShowSelection(window, isCombo);
         InvalidateRect(window, nullptr, FALSE);
     } else if (message == m.getText || message == m.getTextLength) {
-        WithControlModel(window, [&](ControlModel& model) {
-            if (wParam >= model.items.size()) {
+        WithStrings(window, [&](ListBoxState& list) {
+            if (wParam >= list.strings.size()) {
                 return;
             }
-            const std::string& text = model.items[wParam].cells[0];
+            const std::string& text = list.strings[wParam].text;
             result = static_cast<LRESULT>(text.size());
             if (message == m.getText && lParam != 0) {
                 std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
             }
         });
     } else if (message == m.getData) {
-        WithControlModel(window, [&](ControlModel& model) {
-            if (wParam < model.items.size()) {
-                result = model.items[wParam].data;
+        WithStrings(window, [&](ListBoxState& list) {
+            if (wParam < list.strings.size()) {
+                result = list.strings[wParam].data;
             }
         });
     } else if (message == m.setData) {
-        WithControlModel(window, [&](ControlModel& model) {
-            if (wParam < model.items.size()) {
-                model.items[wParam].data = lParam;
+        WithStrings(window, [&](ListBoxState& list) {
+            if (wParam < list.strings.size()) {
+                list.strings[wParam].data = lParam;
                 result = 0;
             }
         });
@@ -191,16 +204,16 @@ LRESULT Choose(HWND window, WPARAM index, bool isCombo) {
         return FALSE;
     }
     bool valid = false;
-    WithControlModel(window, [&](ControlModel& model) {
-        valid = index < model.items.size();
+    WithStrings(window, [&](ListBoxState& list) {
+        valid = index < list.strings.size();
         if (valid) {
-            model.selection = static_cast<int>(index);
-            model.dropped = false;
+            list.selection = static_cast<int>(index);
         }
     });
     if (!valid) {
         return FALSE;
     }
+    WithControlState<ComboBoxState>(window, [](ComboBoxState& combo) { combo.dropped = false; });
     SetFocus(window);
     ShowSelection(window, isCombo);
     InvalidateRect(window, nullptr, FALSE);
@@ -215,10 +228,10 @@ LRESULT Choose(HWND window, WPARAM index, bool isCombo) {
 
 LRESULT Step(HWND window, int delta, bool isCombo) {
     int next = -1;
-    WithControlModel(window, [&](ControlModel& model) {
-        const int count = static_cast<int>(model.items.size());
+    WithStrings(window, [&](ListBoxState& list) {
+        const int count = static_cast<int>(list.strings.size());
         if (count > 0) {
-            next = std::clamp(model.selection < 0 ? 0 : model.selection + delta, 0, count - 1);
+            next = std::clamp(list.selection < 0 ? 0 : list.selection + delta, 0, count - 1);
         }
     });
     return next < 0 ? 0 : Choose(window, static_cast<WPARAM>(next), isCombo);
@@ -229,11 +242,8 @@ LRESULT Step(HWND window, int delta, bool isCombo) {
 LRESULT ComboBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
-            RunCreationHook(window);
-            AddControlModel(window, ControlKind::ComboBox);
-            break;
         case WM_NCDESTROY:
-            RemoveControlModel(window);
+            KeepControlState(window, message, ComboBoxState{});
             break;
         case WM_SETTEXT:
             if (IsDropList(window)) {
@@ -250,18 +260,18 @@ LRESULT ComboBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return found;
         }
         case CB_LIMITTEXT:
-            WithControlModel(window, [&](ControlModel& model) {
-                model.limit = wParam == 0 ? 0x7FFFFFFE : static_cast<int>(wParam);
+            WithControlState<ComboBoxState>(window, [&](ComboBoxState& combo) {
+                combo.limit = wParam == 0 ? 0x7FFFFFFE : static_cast<int>(wParam);
             });
             return TRUE;
         case CB_SHOWDROPDOWN:
-            WithControlModel(window, [&](ControlModel& model) { model.dropped = wParam != 0; });
+            WithControlState<ComboBoxState>(
+                window, [&](ComboBoxState& combo) { combo.dropped = wParam != 0; });
             NotifyParentCommand(window, wParam != 0 ? CBN_DROPDOWN : CBN_CLOSEUP);
             return TRUE;
         case CB_GETDROPPEDSTATE: {
-            bool dropped = false;
-            WithControlModel(window, [&](ControlModel& model) { dropped = model.dropped; });
-            return dropped ? TRUE : FALSE;
+            const auto combo = ReadControlState<ComboBoxState>(window);
+            return combo && combo->dropped ? TRUE : FALSE;
         }
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -300,9 +310,9 @@ LRESULT ComboBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             }
             SetFocus(window);
             int limit = 0x7FFFFFFE;
-            WithControlModel(window, [&](ControlModel& model) {
-                limit = model.limit;
-                model.selection = -1;
+            WithControlState<ComboBoxState>(window, [&](ComboBoxState& combo) {
+                limit = combo.limit;
+                combo.selection = -1;
             });
             const char* given = reinterpret_cast<const char*>(lParam);
             SetModelText(window, FirstCharacters(given != nullptr ? given : "", limit));
@@ -325,11 +335,8 @@ LRESULT ComboBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 LRESULT ListBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
-            RunCreationHook(window);
-            AddControlModel(window, ControlKind::ListBox);
-            break;
         case WM_NCDESTROY:
-            RemoveControlModel(window);
+            KeepControlState(window, message, ListBoxState{});
             break;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;

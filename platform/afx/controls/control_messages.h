@@ -1,6 +1,6 @@
 // The common controls' messages, styles, notifications and records, with the numbers the suite's
-// code uses. The controls are models (control_model.h): every message below reads or changes the
-// model; nothing is drawn. Text is UTF-8 (the A forms).
+// code uses. Every message below reads or changes the control's state record (control_state.h);
+// nothing is drawn. Text is UTF-8 (the A forms).
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "afx/controls/control_model.h"
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/controls/control_state.h"
 #include "win32/window_text.h"
 
 namespace afx {
@@ -149,28 +150,23 @@ LRESULT DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }  // namespace detail
 }  // namespace afx
 
-using afx::ControlKind;
-using afx::ControlModel;
-
 LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
-            afx::RunCreationHook(dialog);
-            afx::AddControlModel(dialog, ControlKind::Dialog);
-            break;
         case WM_NCDESTROY:
-            afx::RemoveControlModel(dialog);
+            afx::KeepControlState(dialog, message, afx::DialogState{});
             break;
         case WM_INITDIALOG:
             return TRUE;
         case DM_GETDEFID: {
-            int id = IDOK;
-            afx::WithControlModel(dialog, [&](ControlModel& model) { id = model.defaultId; });
+            const auto state = afx::ReadControlState<afx::DialogState>(dialog);
+            const int id = state ? state->defaultId : IDOK;
             return MAKELRESULT(static_cast<WORD>(id), DC_HASDEFID);
         }
         case DM_SETDEFID:
-            afx::WithControlModel(
-                dialog, [&](ControlModel& model) { model.defaultId = static_cast<int>(wParam); });
+            afx::WithControlState<afx::DialogState>(dialog, [&](afx::DialogState& state) {
+                state.defaultId = static_cast<int>(wParam);
+            });
             return TRUE;
         case WM_CLOSE:
             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
@@ -186,8 +182,8 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_SETFOCUS: {
-            HWND last = nullptr;
-            afx::WithControlModel(dialog, [&](ControlModel& model) { last = model.lastFocus; });
+            const auto state = afx::ReadControlState<afx::DialogState>(dialog);
+            const HWND last = state ? state->lastFocus : nullptr;
             if (last != nullptr && IsChild(dialog, last) && IsWindowEnabled(last)) {
                 SetFocus(last);
             } else {

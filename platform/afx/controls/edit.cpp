@@ -1,25 +1,34 @@
 // Edits: single- and multi-line, password style, read-only, a character limit and digits only.
-// Text lives in the window model; EN_CHANGE follows every change of it, WM_SETTEXT included,
+// The text is the window's text; EN_CHANGE follows every change of it, WM_SETTEXT included,
 // as on Win32 (the suite relies on that to clear key texts through the notification).
 #include <algorithm>
 
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
-#include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/controls/control_state.h"
 
 namespace afx::detail {
 namespace {
 
+// The edit's record, or a fresh one's values for a window that keeps none.
+EditState StateOf(HWND window) {
+    return ReadControlState<EditState>(window).value_or(EditState{});
+}
+
+template <class Body>
+void Update(HWND window, Body&& body) {
+    WithControlState<EditState>(window, std::forward<Body>(body));
+}
+
 int LimitOf(HWND window) {
-    int limit = 30000;
-    WithControlModel(window, [&](ControlModel& model) { limit = model.limit; });
-    return limit;
+    return StateOf(window).limit;
 }
 
 void Changed(HWND window, bool byPerson) {
-    WithControlModel(window, [&](ControlModel& model) {
-        model.modified = byPerson;
-        model.selectionStart = model.selectionEnd = 0;
+    Update(window, [&](EditState& edit) {
+        edit.modified = byPerson;
+        edit.selectionStart = edit.selectionEnd = 0;
     });
     InvalidateRect(window, nullptr, FALSE);
     NotifyParentCommand(window, EN_UPDATE);
@@ -95,17 +104,13 @@ void TypeCharacter(HWND window, WPARAM code) {
 
 LRESULT EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_NCCREATE: {
-            RunCreationHook(window);
-            AddControlModel(window, ControlKind::Edit);
-            if ((StyleOf(window) & ES_PASSWORD) != 0) {
-                WithControlModel(window, [](ControlModel& model) { model.passwordChar = '*'; });
-            }
+        case WM_NCCREATE:
+        case WM_NCDESTROY: {
+            EditState initial;
+            initial.passwordChar = (StyleOf(window) & ES_PASSWORD) != 0 ? '*' : 0;
+            KeepControlState(window, message, initial);
             break;
         }
-        case WM_NCDESTROY:
-            RemoveControlModel(window);
-            break;
         case WM_SETTEXT: {
             const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
             Changed(window, false);
@@ -124,21 +129,16 @@ LRESULT EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case EM_LIMITTEXT: {
             const int limit = wParam == 0 ? 0x7FFFFFFE : static_cast<int>(wParam);
-            WithControlModel(window, [&](ControlModel& model) { model.limit = limit; });
+            Update(window, [&](EditState& edit) { edit.limit = limit; });
             return 0;
         }
         case EM_GETLIMITTEXT:
             return LimitOf(window);
         case EM_SETPASSWORDCHAR:
-            WithControlModel(window, [&](ControlModel& model) {
-                model.passwordChar = static_cast<char>(wParam);
-            });
+            Update(window, [&](EditState& edit) { edit.passwordChar = static_cast<char>(wParam); });
             return 0;
         case EM_GETPASSWORDCHAR: {
-            char passwordChar = 0;
-            WithControlModel(window,
-                             [&](ControlModel& model) { passwordChar = model.passwordChar; });
-            return static_cast<unsigned char>(passwordChar);
+            return static_cast<unsigned char>(StateOf(window).passwordChar);
         }
         case EM_SETREADONLY: {
             DWORD style = StyleOf(window);
@@ -154,19 +154,16 @@ LRESULT EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             const int start =
                 static_cast<LONG_PTR>(wParam) == -1 ? 0 : clamp(static_cast<LONG_PTR>(wParam));
             const int end = static_cast<LONG_PTR>(wParam) == -1 ? 0 : clamp(lParam);
-            WithControlModel(window, [&](ControlModel& model) {
-                model.selectionStart = std::min(start, end);
-                model.selectionEnd = std::max(start, end);
+            Update(window, [&](EditState& edit) {
+                edit.selectionStart = std::min(start, end);
+                edit.selectionEnd = std::max(start, end);
             });
             return 0;
         }
         case EM_GETSEL: {
-            int start = 0;
-            int end = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                start = model.selectionStart;
-                end = model.selectionEnd;
-            });
+            const EditState edit = StateOf(window);
+            const int start = edit.selectionStart;
+            const int end = edit.selectionEnd;
             if (wParam != 0) {
                 *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(start);
             }
@@ -177,26 +174,18 @@ LRESULT EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case EM_REPLACESEL: {
             const std::string text = ModelText(window);
-            int start = 0;
-            int end = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                start = model.selectionStart;
-                end = model.selectionEnd;
-            });
-            const std::string head = FirstCharacters(text, start);
-            const std::string tail = text.substr(FirstCharacters(text, end).size());
+            const EditState edit = StateOf(window);
+            const std::string head = FirstCharacters(text, edit.selectionStart);
+            const std::string tail = text.substr(FirstCharacters(text, edit.selectionEnd).size());
             const char* inserted = reinterpret_cast<const char*>(lParam);
             SetModelText(window, head + (inserted != nullptr ? inserted : "") + tail);
             Changed(window, false);
             return 0;
         }
-        case EM_GETMODIFY: {
-            bool modified = false;
-            WithControlModel(window, [&](ControlModel& model) { modified = model.modified; });
-            return modified ? TRUE : FALSE;
-        }
+        case EM_GETMODIFY:
+            return StateOf(window).modified ? TRUE : FALSE;
         case EM_SETMODIFY:
-            WithControlModel(window, [&](ControlModel& model) { model.modified = wParam != 0; });
+            Update(window, [&](EditState& edit) { edit.modified = wParam != 0; });
             return 0;
         case EM_GETLINECOUNT: {
             const std::string text = ModelText(window);

@@ -3,25 +3,21 @@
 #include <map>
 #include <mutex>
 
-#include "afx/controls/control_messages.h"
+#include "afx/controls/control_state.h"
 #include "win32/errors.h"
 
 namespace {
 
-struct ImageListModel {
-    int width = 0;
-    int height = 0;
-    int count = 0;
-};
+using afx::ImageListState;
 
 std::mutex listsMutex;
-std::map<ULONG_PTR, ImageListModel>& Lists() {
-    static auto* const lists = new std::map<ULONG_PTR, ImageListModel>;
+std::map<ULONG_PTR, ImageListState>& Lists() {
+    static auto* const lists = new std::map<ULONG_PTR, ImageListState>;
     return *lists;
 }
 ULONG_PTR nextList = 0x9000;
 
-ImageListModel* Find(HIMAGELIST list) {
+ImageListState* Find(HIMAGELIST list) {
     const auto found = Lists().find(reinterpret_cast<ULONG_PTR>(list));
     return found == Lists().end() ? nullptr : &found->second;
 }
@@ -33,18 +29,24 @@ int AddPictures(HIMAGELIST list, HANDLE image) {
         return -1;
     }
     std::lock_guard lock(listsMutex);
-    ImageListModel* model = Find(list);
-    if (model == nullptr || model->width <= 0) {
+    ImageListState* state = Find(list);
+    if (state == nullptr || state->width <= 0) {
         return -1;
     }
     const int added =
-        kind == win32::ImageKind::Bitmap ? std::max<LONG>(1, size.cx / model->width) : 1;
-    const int first = model->count;
-    model->count += added;
+        kind == win32::ImageKind::Bitmap ? std::max<LONG>(1, size.cx / state->width) : 1;
+    const int first = state->count;
+    state->count += added;
     return first;
 }
 
 }  // namespace
+
+std::optional<afx::ImageListState> afx::ReadImageList(HIMAGELIST list) {
+    std::lock_guard lock(listsMutex);
+    const ImageListState* state = Find(list);
+    return state != nullptr ? std::optional<ImageListState>(*state) : std::nullopt;
+}
 
 HIMAGELIST ImageList_Create(int width, int height, UINT, int, int) {
     if (width <= 0 || height <= 0) {
@@ -54,7 +56,7 @@ HIMAGELIST ImageList_Create(int width, int height, UINT, int, int) {
     std::lock_guard lock(listsMutex);
     const ULONG_PTR handle = nextList;
     nextList += 4;
-    Lists()[handle] = ImageListModel{width, height, 0};
+    Lists()[handle] = ImageListState{width, height, 0};
     return reinterpret_cast<HIMAGELIST>(handle);
 }
 
@@ -74,35 +76,35 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF) {
 int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon) {
     if (index >= 0) {
         std::lock_guard lock(listsMutex);
-        const ImageListModel* model = Find(list);
-        return model != nullptr && index < model->count ? index : -1;
+        const ImageListState* state = Find(list);
+        return state != nullptr && index < state->count ? index : -1;
     }
     return AddPictures(list, icon);
 }
 
 BOOL ImageList_Remove(HIMAGELIST list, int index) {
     std::lock_guard lock(listsMutex);
-    ImageListModel* model = Find(list);
-    if (model == nullptr || index >= model->count) {
+    ImageListState* state = Find(list);
+    if (state == nullptr || index >= state->count) {
         return FALSE;
     }
-    model->count = index < 0 ? 0 : model->count - 1;
+    state->count = index < 0 ? 0 : state->count - 1;
     return TRUE;
 }
 
 int ImageList_GetImageCount(HIMAGELIST list) {
     std::lock_guard lock(listsMutex);
-    const ImageListModel* model = Find(list);
-    return model == nullptr ? 0 : model->count;
+    const ImageListState* state = Find(list);
+    return state == nullptr ? 0 : state->count;
 }
 
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height) {
     std::lock_guard lock(listsMutex);
-    const ImageListModel* model = Find(list);
-    if (model == nullptr || width == nullptr || height == nullptr) {
+    const ImageListState* state = Find(list);
+    if (state == nullptr || width == nullptr || height == nullptr) {
         return FALSE;
     }
-    *width = model->width;
-    *height = model->height;
+    *width = state->width;
+    *height = state->height;
     return TRUE;
 }

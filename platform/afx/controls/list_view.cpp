@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
-#include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/controls/control_state.h"
 
 namespace afx::detail {
 namespace {
@@ -34,19 +35,19 @@ void SendChanges(HWND window, const std::vector<StateChange>& changes) {
 }
 
 // Sets `mask` bits of item `index` (-1: every item) to `state`; a single-selection list and the
-// focus keep one item each. Model lock held; the changes are returned for notification.
-void ApplyState(ControlModel& model, DWORD style, int index, UINT state, UINT mask,
+// focus keep one item each. The records' mutex is held; the changes are returned for notification.
+void ApplyState(ListViewState& list, DWORD style, int index, UINT state, UINT mask,
                 std::vector<StateChange>& changes) {
-    const int count = static_cast<int>(model.items.size());
-    std::vector<UINT> before(model.items.size());
+    const int count = static_cast<int>(list.items.size());
+    std::vector<UINT> before(list.items.size());
     for (int i = 0; i < count; ++i) {
-        before[static_cast<std::size_t>(i)] = model.items[static_cast<std::size_t>(i)].state;
+        before[static_cast<std::size_t>(i)] = list.items[static_cast<std::size_t>(i)].state;
     }
     for (int i = 0; i < count; ++i) {
         if (index != -1 && i != index) {
             continue;
         }
-        UINT& item = model.items[static_cast<std::size_t>(i)].state;
+        UINT& item = list.items[static_cast<std::size_t>(i)].state;
         item = (item & ~mask) | (state & mask);
     }
     if (index >= 0 && index < count) {
@@ -55,7 +56,7 @@ void ApplyState(ControlModel& model, DWORD style, int index, UINT state, UINT ma
             if (i == index) {
                 continue;
             }
-            UINT& other = model.items[static_cast<std::size_t>(i)].state;
+            UINT& other = list.items[static_cast<std::size_t>(i)].state;
             if ((set & LVIS_FOCUSED) != 0) {
                 other &= ~LVIS_FOCUSED;
             }
@@ -66,8 +67,8 @@ void ApplyState(ControlModel& model, DWORD style, int index, UINT state, UINT ma
     }
     for (int i = 0; i < count; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        if (before[at] != model.items[at].state) {
-            changes.push_back({i, before[at], model.items[at].state, model.items[at].data});
+        if (before[at] != list.items[at].state) {
+            changes.push_back({i, before[at], list.items[at].state, list.items[at].data});
         }
     }
 }
@@ -81,22 +82,22 @@ void CopyOut(const std::string& text, LPSTR buffer, int size) {
     buffer[length] = '\0';
 }
 
-std::string& Cell(ControlItem& item, int subItem) {
+std::string& Cell(ListViewItem& item, int subItem) {
     if (item.cells.size() <= static_cast<std::size_t>(subItem)) {
         item.cells.resize(static_cast<std::size_t>(subItem) + 1);
     }
     return item.cells[static_cast<std::size_t>(subItem)];
 }
 
-int AutoWidth(const ControlModel& model, int column, bool header) {
+int AutoWidth(const ListViewState& list, int column, bool header) {
     std::size_t widest = 0;
-    for (const ControlItem& item : model.items) {
+    for (const ListViewItem& item : list.items) {
         if (item.cells.size() > static_cast<std::size_t>(column)) {
             widest = std::max(widest, item.cells[static_cast<std::size_t>(column)].size());
         }
     }
     if (header) {
-        widest = std::max(widest, model.columns[static_cast<std::size_t>(column)].text.size());
+        widest = std::max(widest, list.columns[static_cast<std::size_t>(column)].text.size());
     }
     return static_cast<int>(widest) * 6 + 12;
 }
@@ -108,8 +109,8 @@ LRESULT Insert(HWND window, const LVITEMA* request) {
     LRESULT index = -1;
     std::vector<StateChange> changes;
     const DWORD style = StyleOf(window);
-    WithControlModel(window, [&](ControlModel& model) {
-        ControlItem item;
+    WithControlState<ListViewState>(window, [&](ListViewState& list) {
+        ListViewItem item;
         item.cells.push_back((request->mask & LVIF_TEXT) != 0 && request->pszText != nullptr
                                  ? request->pszText
                                  : "");
@@ -119,15 +120,15 @@ LRESULT Insert(HWND window, const LVITEMA* request) {
         if ((request->mask & LVIF_IMAGE) != 0) {
             item.image = request->iImage;
         }
-        const int at = std::clamp(request->iItem, 0, static_cast<int>(model.items.size()));
-        model.items.insert(model.items.begin() + at, item);
-        for (int* marker : {&model.hotItem, &model.selectionMark}) {
+        const int at = std::clamp(request->iItem, 0, static_cast<int>(list.items.size()));
+        list.items.insert(list.items.begin() + at, item);
+        for (int* marker : {&list.hotItem, &list.selectionMark}) {
             if (*marker >= at) {
                 ++*marker;
             }
         }
         if ((request->mask & LVIF_STATE) != 0 && request->stateMask != 0) {
-            ApplyState(model, style, at, request->state, request->stateMask, changes);
+            ApplyState(list, style, at, request->state, request->stateMask, changes);
         }
         index = at;
     });
@@ -148,13 +149,13 @@ LRESULT SetItem(HWND window, const LVITEMA* request) {
     bool found = false;
     std::vector<StateChange> changes;
     const DWORD style = StyleOf(window);
-    WithControlModel(window, [&](ControlModel& model) {
-        if (request->iItem < 0 || request->iItem >= static_cast<int>(model.items.size()) ||
+    WithControlState<ListViewState>(window, [&](ListViewState& list) {
+        if (request->iItem < 0 || request->iItem >= static_cast<int>(list.items.size()) ||
             request->iSubItem < 0) {
             return;
         }
         found = true;
-        ControlItem& item = model.items[static_cast<std::size_t>(request->iItem)];
+        ListViewItem& item = list.items[static_cast<std::size_t>(request->iItem)];
         if ((request->mask & LVIF_TEXT) != 0) {
             Cell(item, request->iSubItem) = request->pszText != nullptr ? request->pszText : "";
         }
@@ -166,7 +167,7 @@ LRESULT SetItem(HWND window, const LVITEMA* request) {
                 item.image = request->iImage;
             }
             if ((request->mask & LVIF_STATE) != 0) {
-                ApplyState(model, style, request->iItem, request->state, request->stateMask,
+                ApplyState(list, style, request->iItem, request->state, request->stateMask,
                            changes);
             }
         }
@@ -183,12 +184,12 @@ LRESULT GetItem(HWND window, LVITEMA* request) {
         return FALSE;
     }
     bool found = false;
-    WithControlModel(window, [&](ControlModel& model) {
-        if (request->iItem < 0 || request->iItem >= static_cast<int>(model.items.size())) {
+    WithControlState<ListViewState>(window, [&](ListViewState& list) {
+        if (request->iItem < 0 || request->iItem >= static_cast<int>(list.items.size())) {
             return;
         }
         found = true;
-        ControlItem& item = model.items[static_cast<std::size_t>(request->iItem)];
+        ListViewItem& item = list.items[static_cast<std::size_t>(request->iItem)];
         if ((request->mask & LVIF_TEXT) != 0) {
             CopyOut(request->iSubItem >= 0 &&
                             static_cast<std::size_t>(request->iSubItem) < item.cells.size()
@@ -211,10 +212,10 @@ LRESULT GetItem(HWND window, LVITEMA* request) {
 
 LRESULT NextItem(HWND window, int start, UINT flags) {
     LRESULT found = -1;
-    WithControlModel(window, [&](ControlModel& model) {
-        const int count = static_cast<int>(model.items.size());
+    WithControlState<ListViewState>(window, [&](ListViewState& list) {
+        const int count = static_cast<int>(list.items.size());
         for (int i = start < 0 ? 0 : start + 1; i < count; ++i) {
-            const UINT state = model.items[static_cast<std::size_t>(i)].state;
+            const UINT state = list.items[static_cast<std::size_t>(i)].state;
             if ((state & flags & (LVNI_SELECTED | LVNI_FOCUSED)) ==
                 (flags & (LVNI_SELECTED | LVNI_FOCUSED))) {
                 found = i;
@@ -228,23 +229,23 @@ LRESULT NextItem(HWND window, int start, UINT flags) {
 LRESULT DeleteItems(HWND window, int index) {
     bool removed = false;
     std::vector<LPARAM> gone;
-    WithControlModel(window, [&](ControlModel& model) {
-        const int count = static_cast<int>(model.items.size());
+    WithControlState<ListViewState>(window, [&](ListViewState& list) {
+        const int count = static_cast<int>(list.items.size());
         if (index == -1) {
-            for (const ControlItem& item : model.items) {
+            for (const ListViewItem& item : list.items) {
                 gone.push_back(item.data);
             }
-            model.items.clear();
-            model.hotItem = model.selectionMark = -1;
+            list.items.clear();
+            list.hotItem = list.selectionMark = -1;
             removed = true;
             return;
         }
         if (index < 0 || index >= count) {
             return;
         }
-        gone.push_back(model.items[static_cast<std::size_t>(index)].data);
-        model.items.erase(model.items.begin() + index);
-        for (int* marker : {&model.hotItem, &model.selectionMark}) {
+        gone.push_back(list.items[static_cast<std::size_t>(index)].data);
+        list.items.erase(list.items.begin() + index);
+        for (int* marker : {&list.hotItem, &list.selectionMark}) {
             if (*marker == index) {
                 *marker = -1;
             } else if (*marker > index) {
@@ -282,22 +283,22 @@ LRESULT Click(HWND window, int row, bool notifyClick) {
     DWORD extended = 0;
     LPARAM data = 0;
     const DWORD style = StyleOf(window);
-    WithControlModel(window, [&](ControlModel& model) {
-        const int count = static_cast<int>(model.items.size());
+    WithControlState<ListViewState>(window, [&](ListViewState& list) {
+        const int count = static_cast<int>(list.items.size());
         if (row < -1 || row >= count) {
             valid = false;
             return;
         }
-        extended = model.extendedStyle;
+        extended = list.extendedStyle;
         if (row == -1) {
-            model.hotItem = -1;
-            ApplyState(model, style, -1, 0, LVIS_SELECTED, changes);
+            list.hotItem = -1;
+            ApplyState(list, style, -1, 0, LVIS_SELECTED, changes);
             return;
         }
-        model.hotItem = row;
-        model.selectionMark = row;
-        data = model.items[static_cast<std::size_t>(row)].data;
-        ApplyState(model, style | LVS_SINGLESEL, row, LVIS_SELECTED | LVIS_FOCUSED,
+        list.hotItem = row;
+        list.selectionMark = row;
+        data = list.items[static_cast<std::size_t>(row)].data;
+        ApplyState(list, style | LVS_SINGLESEL, row, LVIS_SELECTED | LVIS_FOCUSED,
                    LVIS_SELECTED | LVIS_FOCUSED, changes);
     });
     if (!valid) {
@@ -325,11 +326,8 @@ LRESULT Click(HWND window, int row, bool notifyClick) {
 LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
-            RunCreationHook(window);
-            AddControlModel(window, ControlKind::ListView);
-            break;
         case WM_NCDESTROY:
-            RemoveControlModel(window);
+            KeepControlState(window, message, ListViewState{});
             break;
         case LVM_INSERTCOLUMNA: {
             const auto* request = reinterpret_cast<const LVCOLUMNA*>(lParam);
@@ -337,8 +335,8 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                 return -1;
             }
             LRESULT index = -1;
-            WithControlModel(window, [&](ControlModel& model) {
-                ControlColumn column;
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
+                ListViewColumn column;
                 if ((request->mask & LVCF_TEXT) != 0 && request->pszText != nullptr) {
                     column.text = request->pszText;
                 }
@@ -349,8 +347,8 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                     column.format = request->fmt;
                 }
                 const int at =
-                    std::clamp(static_cast<int>(wParam), 0, static_cast<int>(model.columns.size()));
-                model.columns.insert(model.columns.begin() + at, column);
+                    std::clamp(static_cast<int>(wParam), 0, static_cast<int>(list.columns.size()));
+                list.columns.insert(list.columns.begin() + at, column);
                 index = at;
             });
             InvalidateRect(window, nullptr, FALSE);
@@ -360,12 +358,12 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case LVM_GETCOLUMNA: {
             auto* request = reinterpret_cast<LVCOLUMNA*>(lParam);
             bool found = false;
-            WithControlModel(window, [&](ControlModel& model) {
-                if (request == nullptr || wParam >= model.columns.size()) {
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
+                if (request == nullptr || wParam >= list.columns.size()) {
                     return;
                 }
                 found = true;
-                ControlColumn& column = model.columns[wParam];
+                ListViewColumn& column = list.columns[wParam];
                 if (message == LVM_SETCOLUMNA) {
                     if ((request->mask & LVCF_TEXT) != 0 && request->pszText != nullptr) {
                         column.text = request->pszText;
@@ -388,13 +386,13 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         }
         case LVM_DELETECOLUMN: {
             bool found = false;
-            WithControlModel(window, [&](ControlModel& model) {
-                if (wParam >= model.columns.size()) {
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
+                if (wParam >= list.columns.size()) {
                     return;
                 }
                 found = true;
-                model.columns.erase(model.columns.begin() + static_cast<std::ptrdiff_t>(wParam));
-                for (ControlItem& item : model.items) {
+                list.columns.erase(list.columns.begin() + static_cast<std::ptrdiff_t>(wParam));
+                for (ListViewItem& item : list.items) {
                     if (wParam > 0 && item.cells.size() > wParam) {
                         item.cells.erase(item.cells.begin() + static_cast<std::ptrdiff_t>(wParam));
                     }
@@ -404,15 +402,15 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         }
         case LVM_SETCOLUMNWIDTH: {
             bool found = false;
-            WithControlModel(window, [&](ControlModel& model) {
-                if (wParam >= model.columns.size()) {
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
+                if (wParam >= list.columns.size()) {
                     return;
                 }
                 found = true;
                 const int width = static_cast<int>(lParam);
-                model.columns[wParam].width =
+                list.columns[wParam].width =
                     width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER
-                        ? AutoWidth(model, static_cast<int>(wParam),
+                        ? AutoWidth(list, static_cast<int>(wParam),
                                     width == LVSCW_AUTOSIZE_USEHEADER)
                         : width;
             });
@@ -420,9 +418,9 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         }
         case LVM_GETCOLUMNWIDTH: {
             LRESULT width = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                if (wParam < model.columns.size()) {
-                    width = model.columns[wParam].width;
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
+                if (wParam < list.columns.size()) {
+                    width = list.columns[wParam].width;
                 }
             });
             return width;
@@ -463,11 +461,11 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             std::vector<StateChange> changes;
             bool valid = false;
             const DWORD style = StyleOf(window);
-            WithControlModel(window, [&](ControlModel& model) {
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
                 const int index = static_cast<int>(static_cast<LONG_PTR>(wParam));
-                valid = index == -1 || (index >= 0 && index < static_cast<int>(model.items.size()));
+                valid = index == -1 || (index >= 0 && index < static_cast<int>(list.items.size()));
                 if (valid) {
-                    ApplyState(model, style, index, request->state, request->stateMask, changes);
+                    ApplyState(list, style, index, request->state, request->stateMask, changes);
                 }
             });
             SendChanges(window, changes);
@@ -475,9 +473,9 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         }
         case LVM_GETITEMSTATE: {
             LRESULT state = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                if (wParam < model.items.size()) {
-                    state = model.items[wParam].state & static_cast<UINT>(lParam);
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
+                if (wParam < list.items.size()) {
+                    state = list.items[wParam].state & static_cast<UINT>(lParam);
                 }
             });
             return state;
@@ -487,15 +485,15 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                             static_cast<UINT>(lParam));
         case LVM_GETITEMCOUNT: {
             LRESULT count = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                count = static_cast<LRESULT>(model.items.size());
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
+                count = static_cast<LRESULT>(list.items.size());
             });
             return count;
         }
         case LVM_GETSELECTEDCOUNT: {
             LRESULT count = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                for (const ControlItem& item : model.items) {
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
+                for (const ListViewItem& item : list.items) {
                     count += (item.state & LVIS_SELECTED) != 0 ? 1 : 0;
                 }
             });
@@ -507,28 +505,29 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return DeleteItems(window, -1);
         case LVM_SETEXTENDEDLISTVIEWSTYLE: {
             DWORD previous = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                previous = model.extendedStyle;
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
+                previous = list.extendedStyle;
                 const DWORD mask = wParam == 0 ? 0xFFFFFFFF : static_cast<DWORD>(wParam);
-                model.extendedStyle = (previous & ~mask) | (static_cast<DWORD>(lParam) & mask);
+                list.extendedStyle = (previous & ~mask) | (static_cast<DWORD>(lParam) & mask);
             });
             return static_cast<LRESULT>(previous);
         }
         case LVM_GETEXTENDEDLISTVIEWSTYLE: {
             DWORD style = 0;
-            WithControlModel(window, [&](ControlModel& model) { style = model.extendedStyle; });
+            WithControlState<ListViewState>(
+                window, [&](ListViewState& list) { style = list.extendedStyle; });
             return static_cast<LRESULT>(style);
         }
         case LVM_SETIMAGELIST:
         case LVM_GETIMAGELIST: {
             HIMAGELIST previous = nullptr;
-            WithControlModel(window, [&](ControlModel& model) {
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
                 if (wParam > 2) {
                     return;
                 }
-                previous = model.imageLists[wParam];
+                previous = list.imageLists[wParam];
                 if (message == LVM_SETIMAGELIST) {
-                    model.imageLists[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
+                    list.imageLists[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
                 }
             });
             return reinterpret_cast<LRESULT>(previous);
@@ -536,8 +535,8 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case LVM_SETHOTITEM:
         case LVM_SETSELECTIONMARK: {
             int previous = -1;
-            WithControlModel(window, [&](ControlModel& model) {
-                int& marker = message == LVM_SETHOTITEM ? model.hotItem : model.selectionMark;
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
+                int& marker = message == LVM_SETHOTITEM ? list.hotItem : list.selectionMark;
                 previous = marker;
                 marker = static_cast<int>(message == LVM_SETHOTITEM ? static_cast<LONG_PTR>(wParam)
                                                                     : lParam);
@@ -547,8 +546,8 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case LVM_GETHOTITEM:
         case LVM_GETSELECTIONMARK: {
             int marker = -1;
-            WithControlModel(window, [&](ControlModel& model) {
-                marker = message == LVM_GETHOTITEM ? model.hotItem : model.selectionMark;
+            WithControlState<ListViewState>(window, [&](ListViewState& list) {
+                marker = message == LVM_GETHOTITEM ? list.hotItem : list.selectionMark;
             });
             return marker;
         }
@@ -559,11 +558,11 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case WM_KEYDOWN:
             if (wParam == VK_DOWN || wParam == VK_UP) {
                 int next = -1;
-                WithControlModel(window, [&](ControlModel& model) {
-                    const int count = static_cast<int>(model.items.size());
+                WithControlState<ListViewState>(window, [&](ListViewState& list) {
+                    const int count = static_cast<int>(list.items.size());
                     int focus = -1;
                     for (int i = 0; i < count; ++i) {
-                        if ((model.items[static_cast<std::size_t>(i)].state & LVIS_FOCUSED) != 0) {
+                        if ((list.items[static_cast<std::size_t>(i)].state & LVIS_FOCUSED) != 0) {
                             focus = i;
                         }
                     }

@@ -6,9 +6,10 @@
 #include <map>
 #include <mutex>
 
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
-#include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/controls/control_state.h"
 #include "afx/controls/dialog_manager.h"
 #include "win32/window_text.h"
 
@@ -123,8 +124,7 @@ bool ReadMessageBox(HWND box, MessageBoxView* view) {
     view->buttons.clear();
     for (HWND each = GetWindow(box, GW_CHILD); each != nullptr;
          each = GetWindow(each, GW_HWNDNEXT)) {
-        ControlModel model;
-        if (CopyControlModel(each, &model) && model.kind == ControlKind::Button) {
+        if (ReadControlState<ButtonState>(each)) {
             view->buttons.push_back(GetDlgCtrlID(each));
         }
     }

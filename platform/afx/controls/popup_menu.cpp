@@ -1,22 +1,22 @@
-// TrackPopupMenu: the popup is a window of class "#32768" whose model is the menu; a person's
-// choice (AFXM_INPUT_SELECT with the item's position) or a dismissal (Escape, AFXM_INPUT_CLICK
-// outside, (WPARAM)-1) ends its nested loop. The command then goes to the owner.
+// TrackPopupMenu: the popup is a window of class "#32768" whose state record keeps the menu; a
+// person's choice (AFXM_INPUT_SELECT with the item's position) or a dismissal (Escape,
+// AFXM_INPUT_CLICK outside, (WPARAM)-1) ends its nested loop. The command then goes to the owner.
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
-#include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/controls/control_state.h"
 #include "afx/controls/dialog_manager.h"
 #include "win32/resource_menu.h"
 
 namespace afx::detail {
 namespace {
 
-// In the model: `position` is the chosen command, `check` says the popup has ended.
 LRESULT Choose(HWND window, WPARAM position) {
-    HMENU menu = nullptr;
-    WithControlModel(window, [&](ControlModel& model) { menu = model.menu; });
+    const auto popup = ReadControlState<PopupMenuState>(window);
+    const HMENU menu = popup ? popup->menu : nullptr;
     std::vector<win32::MenuItemModel> items;
     if (static_cast<LONG_PTR>(position) < 0) {
-        WithControlModel(window, [](ControlModel& model) { model.check = 1; });
+        WithControlState<PopupMenuState>(window, [](PopupMenuState& ended) { ended.ended = true; });
         PostMessageA(window, WM_NULL, 0, 0);
         return TRUE;
     }
@@ -27,9 +27,9 @@ LRESULT Choose(HWND window, WPARAM position) {
     if ((item.state & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)) != 0 || item.popup != nullptr) {
         return FALSE;
     }
-    WithControlModel(window, [&](ControlModel& model) {
-        model.position = static_cast<int>(item.id);
-        model.check = 1;
+    WithControlState<PopupMenuState>(window, [&](PopupMenuState& chosen) {
+        chosen.command = static_cast<int>(item.id);
+        chosen.ended = true;
     });
     PostMessageA(window, WM_NULL, 0, 0);  // wakes the loop inside GetMessage
     return TRUE;
@@ -39,19 +39,15 @@ LRESULT Choose(HWND window, WPARAM position) {
 
 LRESULT PopupMenuProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_NCCREATE: {
-            AddControlModel(window, ControlKind::PopupMenu);
-            const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-            const HMENU menu = static_cast<HMENU>(create->lpCreateParams);
-            WithControlModel(window, [&](ControlModel& model) {
-                model.menu = menu;
-                model.position = 0;
-            });
+        case WM_NCCREATE:
+        case WM_NCDESTROY: {
+            PopupMenuState initial;
+            if (const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam)) {
+                initial.menu = static_cast<HMENU>(create->lpCreateParams);
+            }
+            KeepControlState(window, message, initial, CreationHookUse::Skip);
             break;
         }
-        case WM_NCDESTROY:
-            RemoveControlModel(window);
-            break;
         case WM_KEYDOWN:
             if (wParam == VK_ESCAPE) {
                 Choose(window, static_cast<WPARAM>(-1));
@@ -85,13 +81,12 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRE
         return FALSE;
     }
     auto ended = [popup] {
-        bool done = false;
-        afx::WithControlModel(popup, [&](afx::ControlModel& model) { done = model.check != 0; });
-        return done;
+        const auto state = afx::ReadControlState<afx::PopupMenuState>(popup);
+        return state && state->ended;
     };
     afx::RunModalLoop(popup, ended);
-    int command = 0;
-    afx::WithControlModel(popup, [&](afx::ControlModel& model) { command = model.position; });
+    const auto state = afx::ReadControlState<afx::PopupMenuState>(popup);
+    const int command = state ? state->command : 0;
     DestroyWindow(popup);
     if ((flags & TPM_RETURNCMD) != 0) {
         return command;

@@ -4,19 +4,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
-#include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/controls/control_state.h"
 
 namespace afx::detail {
 namespace {
 
-int SetProgress(HWND window, const std::function<int(const ControlModel&)>& next) {
+int SetProgress(HWND window, const std::function<int(const ProgressState&)>& next) {
     int previous = 0;
-    WithControlModel(window, [&](ControlModel& model) {
-        previous = model.position;
-        model.position = std::clamp(next(model), std::min(model.low, model.high),
-                                    std::max(model.low, model.high));
+    WithControlState<ProgressState>(window, [&](ProgressState& bar) {
+        previous = bar.position;
+        bar.position =
+            std::clamp(next(bar), std::min(bar.low, bar.high), std::max(bar.low, bar.high));
     });
     InvalidateRect(window, nullptr, FALSE);
     return previous;
@@ -25,9 +26,9 @@ int SetProgress(HWND window, const std::function<int(const ControlModel&)>& next
 void ShowInBuddy(HWND window) {
     HWND buddy = nullptr;
     int position = 0;
-    WithControlModel(window, [&](ControlModel& model) {
-        buddy = model.buddy;
-        position = model.position;
+    WithControlState<UpDownState>(window, [&](UpDownState& updown) {
+        buddy = updown.buddy;
+        position = updown.position;
     });
     if (buddy != nullptr && (StyleOf(window) & UDS_SETBUDDYINT) != 0) {
         SetWindowTextA(buddy, std::to_string(position).c_str());
@@ -37,7 +38,7 @@ void ShowInBuddy(HWND window) {
 // The position the buddy shows, when it shows a number.
 void ReadBuddy(HWND window) {
     HWND buddy = nullptr;
-    WithControlModel(window, [&](ControlModel& model) { buddy = model.buddy; });
+    WithControlState<UpDownState>(window, [&](UpDownState& updown) { buddy = updown.buddy; });
     if (buddy == nullptr || (StyleOf(window) & UDS_SETBUDDYINT) == 0) {
         return;
     }
@@ -46,9 +47,9 @@ void ReadBuddy(HWND window) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (end != text) {
-        WithControlModel(window, [&](ControlModel& model) {
-            model.position = std::clamp(static_cast<int>(value), std::min(model.low, model.high),
-                                        std::max(model.low, model.high));
+        WithControlState<UpDownState>(window, [&](UpDownState& updown) {
+            updown.position = std::clamp(static_cast<int>(value), std::min(updown.low, updown.high),
+                                         std::max(updown.low, updown.high));
         });
     }
 }
@@ -59,7 +60,7 @@ LRESULT StepUpDown(HWND window, int delta) {
     }
     ReadBuddy(window);
     int position = 0;
-    WithControlModel(window, [&](ControlModel& model) { position = model.position; });
+    WithControlState<UpDownState>(window, [&](UpDownState& updown) { position = updown.position; });
     NMUPDOWN notice{};
     notice.iPos = position;
     notice.iDelta = delta;
@@ -67,18 +68,18 @@ LRESULT StepUpDown(HWND window, int delta) {
         return TRUE;  // the parent kept the position
     }
     const bool wrap = (StyleOf(window) & UDS_WRAP) != 0;
-    WithControlModel(window, [&](ControlModel& model) {
-        const int lowest = std::min(model.low, model.high);
-        const int highest = std::max(model.low, model.high);
+    WithControlState<UpDownState>(window, [&](UpDownState& updown) {
+        const int lowest = std::min(updown.low, updown.high);
+        const int highest = std::max(updown.low, updown.high);
         // A range given high to low counts down when the person presses "up".
-        const int direction = model.low <= model.high ? 1 : -1;
-        int next = model.position + notice.iDelta * direction;
+        const int direction = updown.low <= updown.high ? 1 : -1;
+        int next = updown.position + notice.iDelta * direction;
         if (next > highest) {
             next = wrap ? lowest : highest;
         } else if (next < lowest) {
             next = wrap ? highest : lowest;
         }
-        model.position = next;
+        updown.position = next;
         position = next;
     });
     ShowInBuddy(window);
@@ -99,65 +100,62 @@ LRESULT StepUpDown(HWND window, int delta) {
 LRESULT ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
-            RunCreationHook(window);
-            AddControlModel(window, ControlKind::Progress);
-            break;
         case WM_NCDESTROY:
-            RemoveControlModel(window);
+            KeepControlState(window, message, ProgressState{});
             break;
         case PBM_SETRANGE:
         case PBM_SETRANGE32: {
             LRESULT previous = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                previous = MAKELRESULT(static_cast<WORD>(model.low), static_cast<WORD>(model.high));
+            WithControlState<ProgressState>(window, [&](ProgressState& bar) {
+                previous = MAKELRESULT(static_cast<WORD>(bar.low), static_cast<WORD>(bar.high));
                 if (message == PBM_SETRANGE) {
-                    model.low = LOWORD(static_cast<DWORD_PTR>(lParam));
-                    model.high = HIWORD(static_cast<DWORD_PTR>(lParam));
+                    bar.low = LOWORD(static_cast<DWORD_PTR>(lParam));
+                    bar.high = HIWORD(static_cast<DWORD_PTR>(lParam));
                 } else {
-                    model.low = static_cast<int>(wParam);
-                    model.high = static_cast<int>(lParam);
+                    bar.low = static_cast<int>(wParam);
+                    bar.high = static_cast<int>(lParam);
                 }
-                model.position = std::clamp(model.position, std::min(model.low, model.high),
-                                            std::max(model.low, model.high));
+                bar.position = std::clamp(bar.position, std::min(bar.low, bar.high),
+                                          std::max(bar.low, bar.high));
             });
             return previous;
         }
         case PBM_GETRANGE: {
             LRESULT result = 0;
-            WithControlModel(window, [&](ControlModel& model) {
+            WithControlState<ProgressState>(window, [&](ProgressState& bar) {
                 if (auto* range = reinterpret_cast<PBRANGE*>(lParam)) {
-                    range->iLow = model.low;
-                    range->iHigh = model.high;
+                    range->iLow = bar.low;
+                    range->iHigh = bar.high;
                 }
-                result = wParam != 0 ? model.low : model.high;
+                result = wParam != 0 ? bar.low : bar.high;
             });
             return result;
         }
         case PBM_SETPOS:
             return SetProgress(window,
-                               [&](const ControlModel&) { return static_cast<int>(wParam); });
+                               [&](const ProgressState&) { return static_cast<int>(wParam); });
         case PBM_DELTAPOS:
-            return SetProgress(window, [&](const ControlModel& model) {
-                return model.position + static_cast<int>(wParam);
+            return SetProgress(window, [&](const ProgressState& bar) {
+                return bar.position + static_cast<int>(wParam);
             });
         case PBM_STEPIT:
             // Stepping past the end starts again from the bottom, as the control does.
-            return SetProgress(window, [](const ControlModel& model) {
-                const int next = model.position + model.step;
-                return next > std::max(model.low, model.high) ? std::min(model.low, model.high)
-                                                              : next;
+            return SetProgress(window, [](const ProgressState& bar) {
+                const int next = bar.position + bar.step;
+                return next > std::max(bar.low, bar.high) ? std::min(bar.low, bar.high) : next;
             });
         case PBM_SETSTEP: {
             int previous = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                previous = model.step;
-                model.step = static_cast<int>(wParam);
+            WithControlState<ProgressState>(window, [&](ProgressState& bar) {
+                previous = bar.step;
+                bar.step = static_cast<int>(wParam);
             });
             return previous;
         }
         case PBM_GETPOS: {
             int position = 0;
-            WithControlModel(window, [&](ControlModel& model) { position = model.position; });
+            WithControlState<ProgressState>(window,
+                                            [&](ProgressState& bar) { position = bar.position; });
             return position;
         }
         default:
@@ -169,51 +167,46 @@ LRESULT ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 LRESULT UpDownProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
-            RunCreationHook(window);
-            AddControlModel(window, ControlKind::UpDown);
-            WithControlModel(window, [](ControlModel& model) {
-                model.low = 100;  // the control's own default range runs from 100 down to 0
-                model.high = 0;
-                model.position = 0;
-            });
+            KeepControlState(window, message, UpDownState{});
             break;
         case WM_CREATE:
             if ((StyleOf(window) & UDS_AUTOBUDDY) != 0) {
                 const HWND buddy = GetWindow(window, GW_HWNDPREV);
-                WithControlModel(window, [&](ControlModel& model) { model.buddy = buddy; });
+                WithControlState<UpDownState>(window,
+                                              [&](UpDownState& updown) { updown.buddy = buddy; });
             }
             break;
         case WM_NCDESTROY:
-            RemoveControlModel(window);
+            KeepControlState(window, message, UpDownState{});
             break;
         case UDM_SETRANGE:
         case UDM_SETRANGE32:
-            WithControlModel(window, [&](ControlModel& model) {
+            WithControlState<UpDownState>(window, [&](UpDownState& updown) {
                 if (message == UDM_SETRANGE) {
-                    model.low = static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)));
-                    model.high = static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam)));
+                    updown.low = static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)));
+                    updown.high = static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam)));
                 } else {
-                    model.low = static_cast<int>(wParam);
-                    model.high = static_cast<int>(lParam);
+                    updown.low = static_cast<int>(wParam);
+                    updown.high = static_cast<int>(lParam);
                 }
-                model.position = std::clamp(model.position, std::min(model.low, model.high),
-                                            std::max(model.low, model.high));
+                updown.position = std::clamp(updown.position, std::min(updown.low, updown.high),
+                                             std::max(updown.low, updown.high));
             });
             return 0;
         case UDM_GETRANGE: {
             LRESULT range = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                range = MAKELRESULT(static_cast<WORD>(model.high), static_cast<WORD>(model.low));
+            WithControlState<UpDownState>(window, [&](UpDownState& updown) {
+                range = MAKELRESULT(static_cast<WORD>(updown.high), static_cast<WORD>(updown.low));
             });
             return range;
         }
         case UDM_GETRANGE32:
-            WithControlModel(window, [&](ControlModel& model) {
+            WithControlState<UpDownState>(window, [&](UpDownState& updown) {
                 if (wParam != 0) {
-                    *reinterpret_cast<int*>(wParam) = model.low;
+                    *reinterpret_cast<int*>(wParam) = updown.low;
                 }
                 if (lParam != 0) {
-                    *reinterpret_cast<int*>(lParam) = model.high;
+                    *reinterpret_cast<int*>(lParam) = updown.high;
                 }
             });
             return 0;
@@ -223,10 +216,10 @@ LRESULT UpDownProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             const int wanted = message == UDM_SETPOS
                                    ? static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam)))
                                    : static_cast<int>(lParam);
-            WithControlModel(window, [&](ControlModel& model) {
-                previous = model.position;
-                model.position = std::clamp(wanted, std::min(model.low, model.high),
-                                            std::max(model.low, model.high));
+            WithControlState<UpDownState>(window, [&](UpDownState& updown) {
+                previous = updown.position;
+                updown.position = std::clamp(wanted, std::min(updown.low, updown.high),
+                                             std::max(updown.low, updown.high));
             });
             ShowInBuddy(window);
             InvalidateRect(window, nullptr, FALSE);
@@ -236,21 +229,23 @@ LRESULT UpDownProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         case UDM_GETPOS32: {
             ReadBuddy(window);
             int position = 0;
-            WithControlModel(window, [&](ControlModel& model) { position = model.position; });
+            WithControlState<UpDownState>(window,
+                                          [&](UpDownState& updown) { position = updown.position; });
             return message == UDM_GETPOS ? MAKELRESULT(static_cast<WORD>(position), 0) : position;
         }
         case UDM_SETBUDDY: {
             HWND previous = nullptr;
-            WithControlModel(window, [&](ControlModel& model) {
-                previous = model.buddy;
-                model.buddy = reinterpret_cast<HWND>(wParam);
+            WithControlState<UpDownState>(window, [&](UpDownState& updown) {
+                previous = updown.buddy;
+                updown.buddy = reinterpret_cast<HWND>(wParam);
             });
             ShowInBuddy(window);
             return reinterpret_cast<LRESULT>(previous);
         }
         case UDM_GETBUDDY: {
             HWND buddy = nullptr;
-            WithControlModel(window, [&](ControlModel& model) { buddy = model.buddy; });
+            WithControlState<UpDownState>(window,
+                                          [&](UpDownState& updown) { buddy = updown.buddy; });
             return reinterpret_cast<LRESULT>(buddy);
         }
         case WM_KEYDOWN:

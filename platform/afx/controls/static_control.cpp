@@ -1,35 +1,32 @@
 // Statics: text, an icon or a bitmap; a click reaches the parent only with SS_NOTIFY.
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
-#include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/controls/control_state.h"
 
 namespace afx::detail {
 
 LRESULT StaticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
-            RunCreationHook(window);
-            AddControlModel(window, ControlKind::Static);
-            break;
         case WM_NCDESTROY:
-            RemoveControlModel(window);
+            KeepControlState(window, message, StaticState{});
             break;
         case STM_SETICON:
         case STM_SETIMAGE: {
             HANDLE previous = nullptr;
             const HANDLE image = reinterpret_cast<HANDLE>(message == STM_SETICON ? wParam : lParam);
-            WithControlModel(window, [&](ControlModel& model) {
-                previous = model.image;
-                model.image = image;
+            WithControlState<StaticState>(window, [&](StaticState& state) {
+                previous = state.image;
+                state.image = image;
             });
             InvalidateRect(window, nullptr, FALSE);
             return reinterpret_cast<LRESULT>(previous);
         }
         case STM_GETICON:
         case STM_GETIMAGE: {
-            HANDLE image = nullptr;
-            WithControlModel(window, [&](ControlModel& model) { image = model.image; });
-            return reinterpret_cast<LRESULT>(image);
+            const auto state = ReadControlState<StaticState>(window);
+            return reinterpret_cast<LRESULT>(state ? state->image : nullptr);
         }
         case WM_GETDLGCODE:
             return DLGC_STATIC;

@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
-#include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/controls/control_state.h"
 #include "afx/owner_draw.h"
 
 namespace afx::detail {
@@ -15,13 +16,13 @@ namespace {
 constexpr int kTabHeight = 20;
 
 // Tabs are laid out left to right, each as wide as its text needs.
-RECT TabRect(const ControlModel& model, int index) {
+RECT TabRect(const TabState& tab, int index) {
     int left = 2;
     for (int i = 0; i < index; ++i) {
-        left += static_cast<int>(model.items[static_cast<std::size_t>(i)].cells[0].size()) * 6 + 12;
+        left += static_cast<int>(tab.tabs[static_cast<std::size_t>(i)].text.size()) * 6 + 12;
     }
     const int width =
-        static_cast<int>(model.items[static_cast<std::size_t>(index)].cells[0].size()) * 6 + 12;
+        static_cast<int>(tab.tabs[static_cast<std::size_t>(index)].text.size()) * 6 + 12;
     return RECT{left, 2, left + width, 2 + kTabHeight};
 }
 
@@ -31,9 +32,9 @@ LRESULT Choose(HWND window, WPARAM index) {
     }
     int current = -1;
     bool valid = false;
-    WithControlModel(window, [&](ControlModel& model) {
-        valid = index < model.items.size();
-        current = model.selection;
+    WithControlState<TabState>(window, [&](TabState& tab) {
+        valid = index < tab.tabs.size();
+        current = tab.selection;
     });
     if (!valid) {
         return FALSE;
@@ -46,9 +47,9 @@ LRESULT Choose(HWND window, WPARAM index) {
     if (NotifyParent(window, &changing, TCN_SELCHANGING) != 0) {
         return TRUE;  // the parent refused the change; the person's click still happened
     }
-    WithControlModel(window, [&](ControlModel& model) {
-        model.selection = static_cast<int>(index);
-        model.focusItem = static_cast<int>(index);
+    WithControlState<TabState>(window, [&](TabState& tab) {
+        tab.selection = static_cast<int>(index);
+        tab.focusItem = static_cast<int>(index);
     });
     InvalidateRect(window, nullptr, FALSE);
     NMHDR changed{};
@@ -61,11 +62,8 @@ LRESULT Choose(HWND window, WPARAM index) {
 LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
-            RunCreationHook(window);
-            AddControlModel(window, ControlKind::Tab);
-            break;
         case WM_NCDESTROY:
-            RemoveControlModel(window);
+            KeepControlState(window, message, TabState{});
             break;
         case TCM_INSERTITEMA: {
             const auto* request = reinterpret_cast<const TCITEMA*>(lParam);
@@ -73,11 +71,11 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 return -1;
             }
             LRESULT index = -1;
-            WithControlModel(window, [&](ControlModel& model) {
-                ControlItem item;
-                item.cells.push_back((request->mask & TCIF_TEXT) != 0 && request->pszText != nullptr
-                                         ? request->pszText
-                                         : "");
+            WithControlState<TabState>(window, [&](TabState& tab) {
+                TabItem item;
+                item.text = (request->mask & TCIF_TEXT) != 0 && request->pszText != nullptr
+                                ? request->pszText
+                                : "";
                 if ((request->mask & TCIF_PARAM) != 0) {
                     item.data = request->lParam;
                 }
@@ -85,13 +83,13 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     item.image = request->iImage;
                 }
                 const int at =
-                    std::clamp(static_cast<int>(wParam), 0, static_cast<int>(model.items.size()));
-                model.items.insert(model.items.begin() + at, item);
-                if (model.selection == -1) {
-                    model.selection = 0;  // the first tab inserted is selected
-                    model.focusItem = 0;
-                } else if (model.selection >= at) {
-                    ++model.selection;
+                    std::clamp(static_cast<int>(wParam), 0, static_cast<int>(tab.tabs.size()));
+                tab.tabs.insert(tab.tabs.begin() + at, item);
+                if (tab.selection == -1) {
+                    tab.selection = 0;  // the first tab inserted is selected
+                    tab.focusItem = 0;
+                } else if (tab.selection >= at) {
+                    ++tab.selection;
                 }
                 index = at;
             });
@@ -102,15 +100,15 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case TCM_GETITEMA: {
             auto* request = reinterpret_cast<TCITEMA*>(lParam);
             bool found = false;
-            WithControlModel(window, [&](ControlModel& model) {
-                if (request == nullptr || wParam >= model.items.size()) {
+            WithControlState<TabState>(window, [&](TabState& tab) {
+                if (request == nullptr || wParam >= tab.tabs.size()) {
                     return;
                 }
                 found = true;
-                ControlItem& item = model.items[wParam];
+                TabItem& item = tab.tabs[wParam];
                 if (message == TCM_SETITEMA) {
                     if ((request->mask & TCIF_TEXT) != 0 && request->pszText != nullptr) {
-                        item.cells[0] = request->pszText;
+                        item.text = request->pszText;
                     }
                     if ((request->mask & TCIF_PARAM) != 0) {
                         item.data = request->lParam;
@@ -123,8 +121,8 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 if ((request->mask & TCIF_TEXT) != 0 && request->pszText != nullptr &&
                     request->cchTextMax > 0) {
                     const std::size_t length = std::min(
-                        item.cells[0].size(), static_cast<std::size_t>(request->cchTextMax - 1));
-                    std::memcpy(request->pszText, item.cells[0].data(), length);
+                        item.text.size(), static_cast<std::size_t>(request->cchTextMax - 1));
+                    std::memcpy(request->pszText, item.text.data(), length);
                     request->pszText[length] = '\0';
                 }
                 if ((request->mask & TCIF_PARAM) != 0) {
@@ -142,54 +140,53 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case TCM_DELETEITEM:
         case TCM_DELETEALLITEMS: {
             bool found = false;
-            WithControlModel(window, [&](ControlModel& model) {
+            WithControlState<TabState>(window, [&](TabState& tab) {
                 if (message == TCM_DELETEALLITEMS) {
-                    model.items.clear();
-                    model.selection = model.focusItem = -1;
+                    tab.tabs.clear();
+                    tab.selection = tab.focusItem = -1;
                     found = true;
                     return;
                 }
-                if (wParam >= model.items.size()) {
+                if (wParam >= tab.tabs.size()) {
                     return;
                 }
                 found = true;
-                model.items.erase(model.items.begin() + static_cast<std::ptrdiff_t>(wParam));
-                if (model.selection == static_cast<int>(wParam)) {
-                    model.selection = -1;
-                } else if (model.selection > static_cast<int>(wParam)) {
-                    --model.selection;
+                tab.tabs.erase(tab.tabs.begin() + static_cast<std::ptrdiff_t>(wParam));
+                if (tab.selection == static_cast<int>(wParam)) {
+                    tab.selection = -1;
+                } else if (tab.selection > static_cast<int>(wParam)) {
+                    --tab.selection;
                 }
-                model.focusItem = model.selection;
+                tab.focusItem = tab.selection;
             });
             InvalidateRect(window, nullptr, FALSE);
             return found ? TRUE : FALSE;
         }
         case TCM_GETITEMCOUNT: {
             LRESULT count = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                count = static_cast<LRESULT>(model.items.size());
-            });
+            WithControlState<TabState>(
+                window, [&](TabState& tab) { count = static_cast<LRESULT>(tab.tabs.size()); });
             return count;
         }
         case TCM_GETCURSEL:
         case TCM_GETCURFOCUS: {
             int selection = -1;
-            WithControlModel(window, [&](ControlModel& model) {
-                selection = message == TCM_GETCURSEL ? model.selection : model.focusItem;
+            WithControlState<TabState>(window, [&](TabState& tab) {
+                selection = message == TCM_GETCURSEL ? tab.selection : tab.focusItem;
             });
             return selection;
         }
         case TCM_SETCURSEL:
         case TCM_SETCURFOCUS: {
             int previous = -1;
-            WithControlModel(window, [&](ControlModel& model) {
-                previous = model.selection;
-                if (wParam >= model.items.size()) {
+            WithControlState<TabState>(window, [&](TabState& tab) {
+                previous = tab.selection;
+                if (wParam >= tab.tabs.size()) {
                     previous = -1;
                     return;
                 }
-                model.selection = static_cast<int>(wParam);
-                model.focusItem = static_cast<int>(wParam);
+                tab.selection = static_cast<int>(wParam);
+                tab.focusItem = static_cast<int>(wParam);
             });
             InvalidateRect(window, nullptr, FALSE);
             return previous;
@@ -197,9 +194,9 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case TCM_GETITEMRECT: {
             auto* rect = reinterpret_cast<RECT*>(lParam);
             bool found = false;
-            WithControlModel(window, [&](ControlModel& model) {
-                if (rect != nullptr && wParam < model.items.size()) {
-                    *rect = TabRect(model, static_cast<int>(wParam));
+            WithControlState<TabState>(window, [&](TabState& tab) {
+                if (rect != nullptr && wParam < tab.tabs.size()) {
+                    *rect = TabRect(tab, static_cast<int>(wParam));
                     found = true;
                 }
             });
@@ -220,30 +217,30 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case TCM_SETIMAGELIST:
         case TCM_GETIMAGELIST: {
             HIMAGELIST previous = nullptr;
-            WithControlModel(window, [&](ControlModel& model) {
-                previous = model.imageLists[0];
+            WithControlState<TabState>(window, [&](TabState& tab) {
+                previous = tab.imageList;
                 if (message == TCM_SETIMAGELIST) {
-                    model.imageLists[0] = reinterpret_cast<HIMAGELIST>(lParam);
+                    tab.imageList = reinterpret_cast<HIMAGELIST>(lParam);
                 }
             });
             return reinterpret_cast<LRESULT>(previous);
         }
         case WM_PAINT:
             if ((StyleOf(window) & TCS_OWNERDRAWFIXED) != 0) {
-                std::vector<OwnerDrawItem> tabs;
+                std::vector<OwnerDrawItem> drawn;
                 const UINT state = OwnerDrawState(window);
-                WithControlModel(window, [&](ControlModel& model) {
-                    for (std::size_t i = 0; i < model.items.size(); ++i) {
-                        OwnerDrawItem tab;
-                        tab.itemID = static_cast<UINT>(i);
-                        tab.state =
-                            state | (model.selection == static_cast<int>(i) ? ODS_SELECTED : 0);
-                        tab.rect = TabRect(model, static_cast<int>(i));
-                        tab.data = static_cast<ULONG_PTR>(model.items[i].data);
-                        tabs.push_back(tab);
+                WithControlState<TabState>(window, [&](TabState& tab) {
+                    for (std::size_t i = 0; i < tab.tabs.size(); ++i) {
+                        OwnerDrawItem item;
+                        item.itemID = static_cast<UINT>(i);
+                        item.state =
+                            state | (tab.selection == static_cast<int>(i) ? ODS_SELECTED : 0);
+                        item.rect = TabRect(tab, static_cast<int>(i));
+                        item.data = static_cast<ULONG_PTR>(tab.tabs[i].data);
+                        drawn.push_back(item);
                     }
                 });
-                PaintOwnerDrawn(window, ODT_TAB, tabs);
+                PaintOwnerDrawn(window, ODT_TAB, drawn);
                 return 0;
             }
             break;
@@ -252,11 +249,11 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_KEYDOWN:
             if (wParam == VK_LEFT || wParam == VK_RIGHT) {
                 int next = -1;
-                WithControlModel(window, [&](ControlModel& model) {
-                    const int count = static_cast<int>(model.items.size());
+                WithControlState<TabState>(window, [&](TabState& tab) {
+                    const int count = static_cast<int>(tab.tabs.size());
                     if (count > 0) {
-                        next = std::clamp(model.selection + (wParam == VK_RIGHT ? 1 : -1), 0,
-                                          count - 1);
+                        next =
+                            std::clamp(tab.selection + (wParam == VK_RIGHT ? 1 : -1), 0, count - 1);
                     }
                 });
                 if (next >= 0) {

@@ -1,9 +1,10 @@
 // Tooltips (the tools and their texts) and status bars (pane texts; the window text is pane 0).
 #include <cstring>
 
+#include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
-#include "afx/controls/control_model.h"
 #include "afx/controls/control_procedures.h"
+#include "afx/controls/control_state.h"
 
 namespace afx::detail {
 namespace {
@@ -28,14 +29,12 @@ LRESULT ToolTipProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     const auto* info = reinterpret_cast<const TOOLINFOA*>(lParam);
     switch (message) {
         case WM_NCCREATE:
-            RunCreationHook(window);
-            AddControlModel(window, ControlKind::ToolTip);
-            break;
         case WM_NCDESTROY:
-            RemoveControlModel(window);
+            KeepControlState(window, message, ToolTipState{});
             break;
         case TTM_ACTIVATE:
-            WithControlModel(window, [&](ControlModel& model) { model.active = wParam != 0; });
+            WithControlState<ToolTipState>(window,
+                                           [&](ToolTipState& tip) { tip.active = wParam != 0; });
             return 0;
         case TTM_ADDTOOLA:
         case TTM_UPDATETIPTEXTA:
@@ -45,11 +44,11 @@ LRESULT ToolTipProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             }
             const std::string text = ToolText(info);
             bool done = false;
-            WithControlModel(window, [&](ControlModel& model) {
-                for (auto tool = model.tools.begin(); tool != model.tools.end(); ++tool) {
+            WithControlState<ToolTipState>(window, [&](ToolTipState& tip) {
+                for (auto tool = tip.tools.begin(); tool != tip.tools.end(); ++tool) {
                     if (tool->window == info->hwnd && tool->id == info->uId) {
                         if (message == TTM_DELTOOLA) {
-                            model.tools.erase(tool);
+                            tip.tools.erase(tool);
                         } else {
                             tool->text = text;
                         }
@@ -58,18 +57,15 @@ LRESULT ToolTipProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
                     }
                 }
                 if (message == TTM_ADDTOOLA) {
-                    model.tools.push_back(ControlTool{info->hwnd, info->uId, text});
+                    tip.tools.push_back(ToolTipTool{info->hwnd, info->uId, text});
                     done = true;
                 }
             });
             return done ? TRUE : FALSE;
         }
         case TTM_GETTOOLCOUNT: {
-            LRESULT count = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                count = static_cast<LRESULT>(model.tools.size());
-            });
-            return count;
+            const auto tip = ReadControlState<ToolTipState>(window);
+            return tip ? static_cast<LRESULT>(tip->tools.size()) : 0;
         }
         case TTM_RELAYEVENT:
         case TTM_SETDELAYTIME:
@@ -83,37 +79,33 @@ LRESULT ToolTipProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 LRESULT StatusBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
-            RunCreationHook(window);
-            AddControlModel(window, ControlKind::StatusBar);
-            WithControlModel(window, [](ControlModel& model) { model.items.resize(1); });
-            break;
         case WM_NCDESTROY:
-            RemoveControlModel(window);
+            KeepControlState(window, message, StatusBarState{});
             break;
         case SB_SETPARTS: {
             const int count = static_cast<int>(wParam);
             if (count <= 0 || count > 256) {
                 return FALSE;
             }
-            WithControlModel(window, [&](ControlModel& model) {
-                model.items.resize(static_cast<std::size_t>(count));
-                model.columns.resize(static_cast<std::size_t>(count));
+            WithControlState<StatusBarState>(window, [&](StatusBarState& bar) {
+                bar.panes.resize(static_cast<std::size_t>(count));
+                bar.rights.resize(static_cast<std::size_t>(count));
                 const int* rights = reinterpret_cast<const int*>(lParam);
                 for (int i = 0; rights != nullptr && i < count; ++i) {
-                    model.columns[static_cast<std::size_t>(i)].width = rights[i];
+                    bar.rights[static_cast<std::size_t>(i)] = rights[i];
                 }
             });
             return TRUE;
         }
         case SB_GETPARTS: {
             LRESULT count = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                count = static_cast<LRESULT>(model.items.size());
+            WithControlState<StatusBarState>(window, [&](StatusBarState& bar) {
+                count = static_cast<LRESULT>(bar.panes.size());
                 int* rights = reinterpret_cast<int*>(lParam);
-                for (std::size_t i = 0; rights != nullptr && i < model.columns.size() &&
+                for (std::size_t i = 0; rights != nullptr && i < bar.rights.size() &&
                                         i < static_cast<std::size_t>(wParam);
                      ++i) {
-                    rights[i] = model.columns[i].width;
+                    rights[i] = bar.rights[i];
                 }
             });
             return count;
@@ -122,9 +114,9 @@ LRESULT StatusBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             const std::size_t pane = LOBYTE(wParam);
             const char* text = reinterpret_cast<const char*>(lParam);
             bool done = false;
-            WithControlModel(window, [&](ControlModel& model) {
-                if (pane < model.items.size()) {
-                    model.items[pane].cells.assign(1, text != nullptr ? text : "");
+            WithControlState<StatusBarState>(window, [&](StatusBarState& bar) {
+                if (pane < bar.panes.size()) {
+                    bar.panes[pane] = text != nullptr ? text : "";
                     done = true;
                 }
             });
@@ -137,11 +129,11 @@ LRESULT StatusBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         case SB_GETTEXTA:
         case SB_GETTEXTLENGTHA: {
             LRESULT length = 0;
-            WithControlModel(window, [&](ControlModel& model) {
-                if (wParam >= model.items.size() || model.items[wParam].cells.empty()) {
+            WithControlState<StatusBarState>(window, [&](StatusBarState& bar) {
+                if (wParam >= bar.panes.size()) {
                     return;
                 }
-                const std::string& text = model.items[wParam].cells[0];
+                const std::string& text = bar.panes[wParam];
                 length = static_cast<LRESULT>(text.size());
                 if (message == SB_GETTEXTA && lParam != 0) {
                     std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
@@ -151,9 +143,9 @@ LRESULT StatusBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         }
         case WM_SETTEXT: {
             const char* text = reinterpret_cast<const char*>(lParam);
-            WithControlModel(window, [&](ControlModel& model) {
-                if (!model.items.empty()) {
-                    model.items[0].cells.assign(1, text != nullptr ? text : "");
+            WithControlState<StatusBarState>(window, [&](StatusBarState& bar) {
+                if (!bar.panes.empty()) {
+                    bar.panes[0] = text != nullptr ? text : "";
                 }
             });
             break;

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "afx/controls/control_model.h"
+#include "afx/controls/control_base.h"
 #include "afx/controls/dialog_manager.h"
 #include "render/automation_provider.h"
 #include "render/text_input.h"

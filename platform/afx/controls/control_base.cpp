@@ -1,10 +1,9 @@
-// The models' table, notifications to the parent, the class library's creation hook, and the
-// registration of the control classes.
-#include "afx/controls/control_model.h"
+// Notifications to the parent, the class library's creation hook, and the registration of the
+// control classes.
+#include "afx/controls/control_base.h"
 
 #include <atomic>
 #include <cstring>
-#include <unordered_map>
 
 #include "afx/controls/control_procedures.h"
 #include "win32/window_generic.h"
@@ -12,48 +11,9 @@
 namespace afx {
 namespace {
 
-struct ModelTable {
-    std::mutex mutex;
-    std::unordered_map<HWND, ControlModel> models;
-};
-
-ModelTable& Models() {
-    static ModelTable* const table = new ModelTable;
-    return *table;
-}
-
 std::atomic<CreationHook> creationHook{nullptr};
 
 }  // namespace
-
-bool WithControlModel(HWND window, const std::function<void(ControlModel&)>& body) {
-    ModelTable& table = Models();
-    std::lock_guard lock(table.mutex);
-    const auto found = table.models.find(window);
-    if (found == table.models.end()) {
-        return false;
-    }
-    body(found->second);
-    return true;
-}
-
-bool CopyControlModel(HWND window, ControlModel* model) {
-    return WithControlModel(window, [&](ControlModel& found) { *model = found; });
-}
-
-void AddControlModel(HWND window, ControlKind kind) {
-    ModelTable& table = Models();
-    std::lock_guard lock(table.mutex);
-    ControlModel model;
-    model.kind = kind;
-    table.models[window] = model;
-}
-
-void RemoveControlModel(HWND window) {
-    ModelTable& table = Models();
-    std::lock_guard lock(table.mutex);
-    table.models.erase(window);
-}
 
 void NotifyParentCommand(HWND control, WORD code) {
     const HWND parent = GetParent(control);
