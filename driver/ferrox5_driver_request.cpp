@@ -45,7 +45,7 @@ void PutUlong(ANSWER* answer, ULONG value) {
 
 // Fills the answer of a fixed-size query. INVALID_OID for an OID that is not answered here (or
 // only set); ADAPTER_NOT_OPEN when it needs the handle's instance and there is none.
-NDIS_STATUS FixedAnswer(ADAPTER_BINDING* binding, ULONG openId, NDIS_OID oid, ANSWER* answer) {
+NDIS_STATUS FixedAnswer(ADAPTER_BINDING* binding, ULONG64 openId, NDIS_OID oid, ANSWER* answer) {
     DRIVER_GLOBALS& globals = *binding->globals;
     switch (oid) {
         case OID_GEN_SUPPORTED_LIST:
@@ -167,7 +167,7 @@ NDIS_STATUS WriteBindingList(DRIVER_GLOBALS& globals, UCHAR* buffer, ULONG lengt
     return NDIS_STATUS_SUCCESS;
 }
 
-NDIS_STATUS Query(ADAPTER_BINDING* binding, ULONG openId, RequestRecord* record) {
+NDIS_STATUS Query(ADAPTER_BINDING* binding, ULONG64 openId, RequestRecord* record) {
     const ULONG address = record->informationBuffer;
     const ULONG length = record->informationBufferLength;
     if (record->oid == OID_DRV_BINDING_LIST) {
@@ -211,7 +211,7 @@ NDIS_STATUS Query(ADAPTER_BINDING* binding, ULONG openId, RequestRecord* record)
     return NDIS_STATUS_SUCCESS;
 }
 
-NDIS_STATUS SetOnInstance(ADAPTER_BINDING* binding, ULONG openId, RequestRecord* record,
+NDIS_STATUS SetOnInstance(ADAPTER_BINDING* binding, ULONG64 openId, RequestRecord* record,
                           const UCHAR* buffer, ULONG length) {
     const NDIS_OID oid = record->oid;
     if (oid != OID_DRV_TIMESTAMP_MODE && oid != OID_DRV_EXCLUDE_PATTERN) {
@@ -268,12 +268,12 @@ NTSTATUS DriverRequestControl(DRIVER_GLOBALS& globals, PIRP irp) {
     }
     auto* record = static_cast<RequestRecord*>(irp->AssociatedIrp.SystemBuffer);
     PFILE_OBJECT file = FileOf(irp);
-    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBinding(file));
+    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(file));
     if (binding == nullptr) {
         record->status = NDIS_STATUS_CLOSED;
         return CompleteIrp(irp, STATUS_UNSUCCESSFUL, sizeof(RequestRecord));
     }
-    const ULONG openId = FileOpenId(file);
+    const ULONG64 openId = FileOpenId(file);
     record->bytesWritten = 0;
     record->bytesNeeded = 0;
     NTSTATUS requestStatus = STATUS_SUCCESS;

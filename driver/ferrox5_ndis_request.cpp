@@ -21,7 +21,7 @@ void ReturnSlot(ADAPTER_BINDING* binding, REQUEST_SLOT* slot) {
 // The rule for a handle clearing its packet filter: while another instance of the binding still
 // wants frames, the adapter keeps its filter and the request is answered here. Returns TRUE when
 // the request must not go down.
-BOOLEAN AnswerFilterClearHere(ADAPTER_BINDING* binding, ULONG openId, ULONG value) {
+BOOLEAN AnswerFilterClearHere(ADAPTER_BINDING* binding, ULONG64 openId, ULONG value) {
     BOOLEAN othersReceive = FALSE;
     NdisAcquireSpinLock(&binding->openLock);
     OPEN_INSTANCE* own = FindOpenInstance(binding, openId);
@@ -55,7 +55,7 @@ NTSTATUS NdisRequestControl(DRIVER_GLOBALS& globals, PIRP irp) {
     irp->IoStatus.Information = sizeof(RequestRecord);
 
     PFILE_OBJECT file = FileOf(irp);
-    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBinding(file));
+    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(file));
     if (binding == nullptr) {
         record->status = NDIS_STATUS_CLOSED;
         return CompleteIrp(irp, STATUS_INVALID_HANDLE, sizeof(RequestRecord));
