@@ -220,7 +220,9 @@ NDIS_STATUS SetOnInstance(ADAPTER_BINDING* binding, ULONG64 openId, RequestRecor
     // The caller may change its buffer while we look: take what we need once.
     UCHAR copy[EXCLUDE_PATTERN_HEADER + EXCLUDE_PATTERN_MAX] = {};
     const ULONG taken = length < sizeof(copy) ? length : ULONG{sizeof(copy)};
-    std::memcpy(copy, buffer, taken);
+    if (taken > 0) {
+        std::memcpy(copy, buffer, taken);
+    }
 
     NDIS_STATUS status = NDIS_STATUS_SUCCESS;
     NdisAcquireSpinLock(&binding->openLock);
@@ -268,34 +270,34 @@ NTSTATUS DriverRequestControl(DRIVER_GLOBALS& globals, PIRP irp) {
     }
     auto* record = static_cast<RequestRecord*>(irp->AssociatedIrp.SystemBuffer);
     PFILE_OBJECT file = FileOf(irp);
+    // As for IOCTL_NDIS_REQUEST: only a request that cannot be taken in fails, and then the
+    // record stays as sent; every answer after that is in the record.
     ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(file));
     if (binding == nullptr) {
-        record->status = NDIS_STATUS_CLOSED;
-        return CompleteIrp(irp, STATUS_UNSUCCESSFUL, sizeof(RequestRecord));
+        return CompleteIrp(irp, STATUS_UNSUCCESSFUL, 0);
     }
     const ULONG64 openId = FileOpenId(file);
     record->bytesWritten = 0;
     record->bytesNeeded = 0;
-    NTSTATUS requestStatus = STATUS_SUCCESS;
     switch (record->requestType) {
         case NdisRequestQueryInformation:
         case NdisRequestQueryStatistics:
             record->status = Query(binding, openId, record);
             break;
         case NdisRequestSetInformation: {
+            // No buffer is a buffer of 0 bytes: too short, with the bytes needed, as a short one.
             PMDL mdl = nullptr;
             UCHAR* buffer = nullptr;
+            ULONG length = 0;
             if (record->informationBuffer != 0 && record->informationBufferLength != 0) {
-                buffer = LockUserBuffer(record->informationBuffer, record->informationBufferLength,
-                                        &mdl);
+                length = record->informationBufferLength;
+                buffer = LockUserBuffer(record->informationBuffer, length, &mdl);
+                if (buffer == nullptr) {
+                    record->status = NDIS_STATUS_RESOURCES;
+                    break;
+                }
             }
-            if (buffer == nullptr) {
-                record->status = NDIS_STATUS_RESOURCES;
-                requestStatus = STATUS_INSUFFICIENT_RESOURCES;
-                break;
-            }
-            record->status =
-                SetOnInstance(binding, openId, record, buffer, record->informationBufferLength);
+            record->status = SetOnInstance(binding, openId, record, buffer, length);
             UnlockUserBuffer(mdl);
             break;
         }
@@ -304,7 +306,7 @@ NTSTATUS DriverRequestControl(DRIVER_GLOBALS& globals, PIRP irp) {
             break;
     }
     DereferenceBinding(binding);
-    return CompleteIrp(irp, requestStatus, sizeof(RequestRecord));
+    return CompleteIrp(irp, STATUS_SUCCESS, sizeof(RequestRecord));
 }
 
 }  // namespace ferrox5
