@@ -7,7 +7,7 @@
 JOBS  ?= $(shell nproc)
 BUILD ?= build/asan
 
-.PHONY: test run deps configure build release bench tsan fuzz format clean
+.PHONY: test run deps configure build release bench tsan fuzz fuzz-build fuzz-configure fuzz-seeds format clean
 
 deps:
 	@scripts/install-deps
@@ -41,12 +41,28 @@ tsan: deps
 	@cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest -j $(JOBS) --output-on-failure --timeout 600 -L threaded
 
-# Fuzz targets (clang, libFuzzer), each for a bounded time. Not part of CI.
-FUZZ_SECONDS ?= 60
-fuzz:
+# Fuzz targets (clang, libFuzzer). Only the targets and what they link are built with clang: the
+# tests are built and run by `make test`.
+fuzz-configure:
 	@scripts/install-deps --fuzz
 	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFUZZ=ON >/dev/null
-	@cmake --build build/fuzz -j $(JOBS)
+
+# Builds the targets and runs each once over its checked-in seeds (seconds): CI runs this after
+# `make test`, so a change that breaks the clang build or crashes on a seed is seen at once.
+fuzz-build: fuzz-configure
+	@cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
+	@scripts/run-fuzzers build/fuzz 0
+
+# Writes the seeds and dictionaries again (fuzz/corpus/<target>/, fuzz/dict/, checked in) after
+# a change of a target's input or of the messages.
+fuzz-seeds: fuzz-configure
+	@cmake --build build/fuzz -j $(JOBS) --target make_fuzz_seeds
+	@build/fuzz/fuzz/make_fuzz_seeds fuzz
+
+# Each target for FUZZ_SECONDS, starting from its seeds and what earlier runs found.
+FUZZ_SECONDS ?= 60
+fuzz: fuzz-configure
+	@cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
 	@scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
 
 format:

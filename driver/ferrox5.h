@@ -28,8 +28,16 @@ struct DRIVER_GLOBALS {
     LIST_ENTRY bindingList;
     BOOLEAN linkCreated;
     BOOLEAN ndisHasBound;  // set by the first NDIS bind, never cleared
-    LONG openIdCounter;
+    // The last number given to a binding or an instance. Handles name them by number, never by
+    // address: memory freed with a binding may hold the next one, and a number is never given
+    // twice, so a stale handle finds nothing instead of another adapter.
+    ULONG64 lastId;
 };
+
+// The next binding or instance number (the first is 1; 0 means none).
+inline ULONG64 NextId(DRIVER_GLOBALS& globals) {
+    return __atomic_add_fetch(&globals.lastId, 1, __ATOMIC_RELAXED);
+}
 
 inline constexpr ULONG kRequestSlots = 4;
 inline constexpr UINT kPoolDescriptors = 32;
@@ -41,11 +49,12 @@ struct REQUEST_SLOT {
     PMDL mdl;               // the caller's locked information buffer, or null
     NDIS_STATUS status;
     NDIS_REQUEST request;
-    ULONG openId;  // the handle's instance when the request came in (0: none)
+    ULONG64 openId;  // the handle's instance when the request came in (0: none)
 };
 
 struct ADAPTER_BINDING {
     LIST_ENTRY links;
+    ULONG64 id;  // what handles hold (NextId)
     BOOLEAN boundByNdis;
     NDIS_HANDLE bindingHandle;
     NDIS_HANDLE bindContext;
@@ -88,7 +97,7 @@ struct EXCLUDE_PATTERN {
 
 struct OPEN_INSTANCE {
     LIST_ENTRY links;
-    ULONG id;
+    ULONG64 id;  // NextId
     ADAPTER_BINDING* binding;
     BOOLEAN active;  // guarded by the open lock
     NDIS_SPIN_LOCK readLock;
@@ -130,19 +139,21 @@ inline PACKET_RESERVED* ReservedOf(PNDIS_PACKET packet) {
     return reinterpret_cast<PACKET_RESERVED*>(packet->ProtocolReserved);
 }
 
-// The handle's context: FsContext holds the binding, FsContext2 the instance id. Completion
-// handlers on adapter threads read them while a dispatch routine may set them, hence atomics.
-inline PVOID FileBinding(PFILE_OBJECT file) {
-    return __atomic_load_n(&file->FsContext, __ATOMIC_ACQUIRE);
+// The handle's context: FsContext holds the binding's id, FsContext2 the instance's (0: none),
+// numbers rather than the binding's address (see DRIVER_GLOBALS::lastId). Completion handlers on
+// adapter threads read them while a dispatch routine may set them, hence atomics.
+static_assert(sizeof(PVOID) >= sizeof(ULONG64));
+inline ULONG64 FileBindingId(PFILE_OBJECT file) {
+    return reinterpret_cast<ULONG_PTR>(__atomic_load_n(&file->FsContext, __ATOMIC_ACQUIRE));
 }
-inline ULONG FileOpenId(PFILE_OBJECT file) {
-    return static_cast<ULONG>(
-        reinterpret_cast<ULONG_PTR>(__atomic_load_n(&file->FsContext2, __ATOMIC_ACQUIRE)));
+inline ULONG64 FileOpenId(PFILE_OBJECT file) {
+    return reinterpret_cast<ULONG_PTR>(__atomic_load_n(&file->FsContext2, __ATOMIC_ACQUIRE));
 }
-inline void SetFileContext(PFILE_OBJECT file, PVOID binding, ULONG openId) {
+inline void SetFileContext(PFILE_OBJECT file, ULONG64 bindingId, ULONG64 openId) {
     __atomic_store_n(&file->FsContext2, reinterpret_cast<PVOID>(ULONG_PTR{openId}),
                      __ATOMIC_RELEASE);
-    __atomic_store_n(&file->FsContext, binding, __ATOMIC_RELEASE);
+    __atomic_store_n(&file->FsContext, reinterpret_cast<PVOID>(ULONG_PTR{bindingId}),
+                     __ATOMIC_RELEASE);
 }
 inline PFILE_OBJECT FileOf(PIRP irp) {
     return IoGetCurrentIrpStackLocation(irp)->FileObject;
@@ -163,9 +174,9 @@ void CreateBinding(PNDIS_STATUS status, NDIS_HANDLE bindContext, PNDIS_STRING ad
 void CloseBinding(PNDIS_STATUS status, ADAPTER_BINDING* binding, BOOLEAN force,
                   BOOLEAN holdsReference = FALSE);
 ADAPTER_BINDING* FindBindingByName(DRIVER_GLOBALS& globals, PNDIS_STRING name);
-BOOLEAN IsLiveBinding(DRIVER_GLOBALS& globals, PVOID pointer);
-// IsLiveBinding that also keeps the binding allocated until DereferenceBinding.
-ADAPTER_BINDING* ReferenceLiveBinding(DRIVER_GLOBALS& globals, PVOID pointer);
+// The live binding of that id (a handle's FileBindingId), kept allocated until
+// DereferenceBinding; null when there is none (0, or the binding closed).
+ADAPTER_BINDING* ReferenceLiveBinding(DRIVER_GLOBALS& globals, ULONG64 id);
 ADAPTER_BINDING* ReferenceBindingByName(DRIVER_GLOBALS& globals, PNDIS_STRING name);
 void DereferenceBinding(ADAPTER_BINDING* binding);
 void BindAdapterHandler(PNDIS_STATUS status, NDIS_HANDLE bindContext, PNDIS_STRING deviceName,
@@ -181,8 +192,7 @@ NTSTATUS DispatchCreate(PDEVICE_OBJECT deviceObject, PIRP irp);
 NTSTATUS DispatchCleanupClose(PDEVICE_OBJECT deviceObject, PIRP irp);
 NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT deviceObject, PIRP irp);
 // Call with the binding's open lock held.
-OPEN_INSTANCE* FindOpenInstance(ADAPTER_BINDING* binding, ULONG id);
-OPEN_INSTANCE* FindOpenInstance(PFILE_OBJECT fileObject);
+OPEN_INSTANCE* FindOpenInstance(ADAPTER_BINDING* binding, ULONG64 id);
 // The instance must already be off every lookup path or the open lock held.
 void CloseOpenInstance(OPEN_INSTANCE* instance);
 void ReferenceInstance(OPEN_INSTANCE* instance);

@@ -34,6 +34,7 @@ ADAPTER_BINDING* AllocateBinding(DRIVER_GLOBALS& globals) {
         return nullptr;
     }
     binding->globals = &globals;
+    binding->id = NextId(globals);
     NDIS_STATUS status;
     NdisAllocatePacketPool(&status, &binding->packetPool, kPoolDescriptors,
                            sizeof(PACKET_RESERVED));
@@ -68,6 +69,17 @@ BOOLEAN OnListLocked(DRIVER_GLOBALS& globals, PVOID pointer) {
         }
     }
     return FALSE;
+}
+
+ADAPTER_BINDING* FindByIdLocked(DRIVER_GLOBALS& globals, ULONG64 id) {
+    for (PLIST_ENTRY entry = globals.bindingList.Flink; entry != &globals.bindingList;
+         entry = entry->Flink) {
+        auto* binding = CONTAINING_RECORD(entry, ADAPTER_BINDING, links);
+        if (binding->id == id) {
+            return binding;
+        }
+    }
+    return nullptr;
 }
 
 ADAPTER_BINDING* FindByNameLocked(DRIVER_GLOBALS& globals, PNDIS_STRING name) {
@@ -105,24 +117,13 @@ ADAPTER_BINDING* FindBindingByName(DRIVER_GLOBALS& globals, PNDIS_STRING name) {
     return found;
 }
 
-BOOLEAN IsLiveBinding(DRIVER_GLOBALS& globals, PVOID pointer) {
-    if (pointer == nullptr) {
-        return FALSE;
-    }
-    NdisAcquireSpinLock(&globals.bindingListLock);
-    const BOOLEAN live = OnListLocked(globals, pointer);
-    NdisReleaseSpinLock(&globals.bindingListLock);
-    return live;
-}
-
-ADAPTER_BINDING* ReferenceLiveBinding(DRIVER_GLOBALS& globals, PVOID pointer) {
-    if (pointer == nullptr) {
+ADAPTER_BINDING* ReferenceLiveBinding(DRIVER_GLOBALS& globals, ULONG64 id) {
+    if (id == 0) {
         return nullptr;
     }
-    ADAPTER_BINDING* binding = nullptr;
     NdisAcquireSpinLock(&globals.bindingListLock);
-    if (OnListLocked(globals, pointer)) {
-        binding = static_cast<ADAPTER_BINDING*>(pointer);
+    ADAPTER_BINDING* binding = FindByIdLocked(globals, id);
+    if (binding != nullptr) {
         ++binding->references;
     }
     NdisReleaseSpinLock(&globals.bindingListLock);

@@ -89,7 +89,7 @@ NTSTATUS OpenInstance(DRIVER_GLOBALS& globals, PIRP irp) {
         DereferenceBinding(binding);
         return CompleteIrp(irp, STATUS_INSUFFICIENT_RESOURCES, 0);
     }
-    instance->id = static_cast<ULONG>(InterlockedIncrement(&globals.openIdCounter));
+    instance->id = NextId(globals);
     instance->binding = binding;
     instance->references = 1;  // the binding's list
     NdisAllocateSpinLock(&instance->readLock);
@@ -98,7 +98,7 @@ NTSTATUS OpenInstance(DRIVER_GLOBALS& globals, PIRP irp) {
     NdisAcquireSpinLock(&binding->openLock);
     InsertTailList(&binding->openInstances, &instance->links);
     NdisReleaseSpinLock(&binding->openLock);
-    SetFileContext(FileOf(irp), binding, instance->id);
+    SetFileContext(FileOf(irp), binding->id, instance->id);
     DereferenceBinding(binding);
     return CompleteIrp(irp, STATUS_SUCCESS, 0);
 }
@@ -107,7 +107,7 @@ NTSTATUS OpenInstance(DRIVER_GLOBALS& globals, PIRP irp) {
 // that is refused leaves the one set before in place.
 NTSTATUS SetFilterProgram(DRIVER_GLOBALS& globals, PIRP irp) {
     PFILE_OBJECT file = FileOf(irp);
-    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBinding(file));
+    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(file));
     if (binding == nullptr) {
         return CompleteIrp(irp, STATUS_UNSUCCESSFUL, 0);
     }
@@ -158,7 +158,7 @@ NTSTATUS CompleteIrp(PIRP irp, NTSTATUS status, ULONG_PTR information, CCHAR boo
     return status;
 }
 
-OPEN_INSTANCE* FindOpenInstance(ADAPTER_BINDING* binding, ULONG id) {
+OPEN_INSTANCE* FindOpenInstance(ADAPTER_BINDING* binding, ULONG64 id) {
     if (id == 0) {
         return nullptr;
     }
@@ -170,11 +170,6 @@ OPEN_INSTANCE* FindOpenInstance(ADAPTER_BINDING* binding, ULONG id) {
         }
     }
     return nullptr;
-}
-
-OPEN_INSTANCE* FindOpenInstance(PFILE_OBJECT fileObject) {
-    auto* binding = static_cast<ADAPTER_BINDING*>(FileBinding(fileObject));
-    return binding != nullptr ? FindOpenInstance(binding, FileOpenId(fileObject)) : nullptr;
 }
 
 void ReferenceInstance(OPEN_INSTANCE* instance) {
@@ -228,14 +223,14 @@ NTSTATUS DispatchCreate(PDEVICE_OBJECT /*deviceObject*/, PIRP irp) {
     if (ProtocolHandle(Globals()) == nullptr) {
         return CompleteIrp(irp, STATUS_UNSUCCESSFUL, 0);
     }
-    SetFileContext(FileOf(irp), nullptr, 0);
+    SetFileContext(FileOf(irp), 0, 0);
     return CompleteIrp(irp, STATUS_SUCCESS, 0);
 }
 
 NTSTATUS DispatchCleanupClose(PDEVICE_OBJECT /*deviceObject*/, PIRP irp) {
     DRIVER_GLOBALS& globals = Globals();
     PFILE_OBJECT file = FileOf(irp);
-    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBinding(file));
+    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(file));
     if (binding != nullptr) {
         NdisAcquireSpinLock(&binding->openLock);
         OPEN_INSTANCE* instance = FindOpenInstance(binding, FileOpenId(file));
@@ -253,7 +248,7 @@ NTSTATUS DispatchCleanupClose(PDEVICE_OBJECT /*deviceObject*/, PIRP irp) {
             DereferenceBinding(binding);
         }
     }
-    SetFileContext(file, nullptr, 0);
+    SetFileContext(file, 0, 0);
     return CompleteIrp(irp, STATUS_SUCCESS, 0);
 }
 

@@ -45,7 +45,7 @@ void PutUlong(ANSWER* answer, ULONG value) {
 
 // Fills the answer of a fixed-size query. INVALID_OID for an OID that is not answered here (or
 // only set); ADAPTER_NOT_OPEN when it needs the handle's instance and there is none.
-NDIS_STATUS FixedAnswer(ADAPTER_BINDING* binding, ULONG openId, NDIS_OID oid, ANSWER* answer) {
+NDIS_STATUS FixedAnswer(ADAPTER_BINDING* binding, ULONG64 openId, NDIS_OID oid, ANSWER* answer) {
     DRIVER_GLOBALS& globals = *binding->globals;
     switch (oid) {
         case OID_GEN_SUPPORTED_LIST:
@@ -167,7 +167,7 @@ NDIS_STATUS WriteBindingList(DRIVER_GLOBALS& globals, UCHAR* buffer, ULONG lengt
     return NDIS_STATUS_SUCCESS;
 }
 
-NDIS_STATUS Query(ADAPTER_BINDING* binding, ULONG openId, RequestRecord* record) {
+NDIS_STATUS Query(ADAPTER_BINDING* binding, ULONG64 openId, RequestRecord* record) {
     const ULONG address = record->informationBuffer;
     const ULONG length = record->informationBufferLength;
     if (record->oid == OID_DRV_BINDING_LIST) {
@@ -211,7 +211,7 @@ NDIS_STATUS Query(ADAPTER_BINDING* binding, ULONG openId, RequestRecord* record)
     return NDIS_STATUS_SUCCESS;
 }
 
-NDIS_STATUS SetOnInstance(ADAPTER_BINDING* binding, ULONG openId, RequestRecord* record,
+NDIS_STATUS SetOnInstance(ADAPTER_BINDING* binding, ULONG64 openId, RequestRecord* record,
                           const UCHAR* buffer, ULONG length) {
     const NDIS_OID oid = record->oid;
     if (oid != OID_DRV_TIMESTAMP_MODE && oid != OID_DRV_EXCLUDE_PATTERN) {
@@ -220,7 +220,9 @@ NDIS_STATUS SetOnInstance(ADAPTER_BINDING* binding, ULONG openId, RequestRecord*
     // The caller may change its buffer while we look: take what we need once.
     UCHAR copy[EXCLUDE_PATTERN_HEADER + EXCLUDE_PATTERN_MAX] = {};
     const ULONG taken = length < sizeof(copy) ? length : ULONG{sizeof(copy)};
-    std::memcpy(copy, buffer, taken);
+    if (taken > 0) {
+        std::memcpy(copy, buffer, taken);
+    }
 
     NDIS_STATUS status = NDIS_STATUS_SUCCESS;
     NdisAcquireSpinLock(&binding->openLock);
@@ -268,34 +270,34 @@ NTSTATUS DriverRequestControl(DRIVER_GLOBALS& globals, PIRP irp) {
     }
     auto* record = static_cast<RequestRecord*>(irp->AssociatedIrp.SystemBuffer);
     PFILE_OBJECT file = FileOf(irp);
-    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBinding(file));
+    // As for IOCTL_NDIS_REQUEST: only a request that cannot be taken in fails, and then the
+    // record stays as sent; every answer after that is in the record.
+    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(file));
     if (binding == nullptr) {
-        record->status = NDIS_STATUS_CLOSED;
-        return CompleteIrp(irp, STATUS_UNSUCCESSFUL, sizeof(RequestRecord));
+        return CompleteIrp(irp, STATUS_UNSUCCESSFUL, 0);
     }
-    const ULONG openId = FileOpenId(file);
+    const ULONG64 openId = FileOpenId(file);
     record->bytesWritten = 0;
     record->bytesNeeded = 0;
-    NTSTATUS requestStatus = STATUS_SUCCESS;
     switch (record->requestType) {
         case NdisRequestQueryInformation:
         case NdisRequestQueryStatistics:
             record->status = Query(binding, openId, record);
             break;
         case NdisRequestSetInformation: {
+            // No buffer is a buffer of 0 bytes: too short, with the bytes needed, as a short one.
             PMDL mdl = nullptr;
             UCHAR* buffer = nullptr;
+            ULONG length = 0;
             if (record->informationBuffer != 0 && record->informationBufferLength != 0) {
-                buffer = LockUserBuffer(record->informationBuffer, record->informationBufferLength,
-                                        &mdl);
+                length = record->informationBufferLength;
+                buffer = LockUserBuffer(record->informationBuffer, length, &mdl);
+                if (buffer == nullptr) {
+                    record->status = NDIS_STATUS_RESOURCES;
+                    break;
+                }
             }
-            if (buffer == nullptr) {
-                record->status = NDIS_STATUS_RESOURCES;
-                requestStatus = STATUS_INSUFFICIENT_RESOURCES;
-                break;
-            }
-            record->status =
-                SetOnInstance(binding, openId, record, buffer, record->informationBufferLength);
+            record->status = SetOnInstance(binding, openId, record, buffer, length);
             UnlockUserBuffer(mdl);
             break;
         }
@@ -304,7 +306,7 @@ NTSTATUS DriverRequestControl(DRIVER_GLOBALS& globals, PIRP irp) {
             break;
     }
     DereferenceBinding(binding);
-    return CompleteIrp(irp, requestStatus, sizeof(RequestRecord));
+    return CompleteIrp(irp, STATUS_SUCCESS, sizeof(RequestRecord));
 }
 
 }  // namespace ferrox5

@@ -21,7 +21,7 @@ void ReturnSlot(ADAPTER_BINDING* binding, REQUEST_SLOT* slot) {
 // The rule for a handle clearing its packet filter: while another instance of the binding still
 // wants frames, the adapter keeps its filter and the request is answered here. Returns TRUE when
 // the request must not go down.
-BOOLEAN AnswerFilterClearHere(ADAPTER_BINDING* binding, ULONG openId, ULONG value) {
+BOOLEAN AnswerFilterClearHere(ADAPTER_BINDING* binding, ULONG64 openId, ULONG value) {
     BOOLEAN othersReceive = FALSE;
     NdisAcquireSpinLock(&binding->openLock);
     OPEN_INSTANCE* own = FindOpenInstance(binding, openId);
@@ -52,25 +52,25 @@ NTSTATUS NdisRequestControl(DRIVER_GLOBALS& globals, PIRP irp) {
         return CompleteIrp(irp, STATUS_BUFFER_TOO_SMALL, 0);
     }
     auto* record = static_cast<RequestRecord*>(irp->AssociatedIrp.SystemBuffer);
-    irp->IoStatus.Information = sizeof(RequestRecord);
 
+    // A request the driver cannot take in fails as a whole: an error status copies nothing back,
+    // so the status says why and the caller's record is left as it was sent.
     PFILE_OBJECT file = FileOf(irp);
-    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBinding(file));
+    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(file));
     if (binding == nullptr) {
-        record->status = NDIS_STATUS_CLOSED;
-        return CompleteIrp(irp, STATUS_INVALID_HANDLE, sizeof(RequestRecord));
+        return CompleteIrp(irp, STATUS_INVALID_HANDLE, 0);
     }
-
     NdisAcquireSpinLock(&binding->requestLock);
     if (IsListEmpty(&binding->freeRequestSlots)) {
         NdisReleaseSpinLock(&binding->requestLock);
         DereferenceBinding(binding);
-        record->status = NDIS_STATUS_RESOURCES;
-        return CompleteIrp(irp, STATUS_INSUFFICIENT_RESOURCES, sizeof(RequestRecord));
+        return CompleteIrp(irp, STATUS_INSUFFICIENT_RESOURCES, 0);
     }
     auto* slot = CONTAINING_RECORD(RemoveHeadList(&binding->freeRequestSlots), REQUEST_SLOT, links);
     NdisReleaseSpinLock(&binding->requestLock);
 
+    // Taken in: from here on the request succeeds and the record carries the answer.
+    irp->IoStatus.Information = sizeof(RequestRecord);
     IoMarkIrpPending(irp);
     slot->irp = irp;
     slot->record = record;

@@ -34,7 +34,7 @@ BOOLEAN RemoveQueued(OPEN_INSTANCE* instance, PIRP irp) {
 NTSTATUS DispatchRead(PDEVICE_OBJECT /*deviceObject*/, PIRP irp) {
     DRIVER_GLOBALS& globals = Globals();
     PFILE_OBJECT file = FileOf(irp);
-    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBinding(file));
+    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(file));
     if (binding == nullptr) {
         return CompleteIrp(irp, STATUS_INVALID_HANDLE, 0);
     }
@@ -82,7 +82,7 @@ void CancelRead(PDEVICE_OBJECT /*deviceObject*/, PIRP irp) {
     DRIVER_GLOBALS& globals = Globals();
     PFILE_OBJECT file = FileOf(irp);
     BOOLEAN removed = FALSE;
-    if (ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBinding(file))) {
+    if (ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(file))) {
         NdisAcquireSpinLock(&binding->openLock);
         if (OPEN_INSTANCE* instance = FindOpenInstance(binding, FileOpenId(file))) {
             NdisAcquireSpinLock(&instance->readLock);
@@ -130,7 +130,7 @@ void RequeueRead(OPEN_INSTANCE* instance, PIRP irp) {
 
 NTSTATUS CancelReadControl(DRIVER_GLOBALS& globals, PIRP irp) {
     PFILE_OBJECT file = FileOf(irp);
-    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBinding(file));
+    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(file));
     if (binding == nullptr) {
         return CompleteIrp(irp, STATUS_UNSUCCESSFUL, 0);
     }

@@ -6,8 +6,8 @@
 namespace ferrox5 {
 namespace {
 
-void CountSent(DRIVER_GLOBALS& globals, PVOID fileBinding) {
-    if (ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, fileBinding)) {
+void CountSent(DRIVER_GLOBALS& globals, ULONG64 bindingId) {
+    if (ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, bindingId)) {
         InterlockedIncrement(&binding->transmitOk);
         DereferenceBinding(binding);
     }
@@ -31,7 +31,7 @@ NTSTATUS DispatchWrite(PDEVICE_OBJECT /*deviceObject*/, PIRP irp) {
     if (ProtocolHandle(globals) == nullptr) {
         return CompleteIrp(irp, STATUS_INVALID_PARAMETER, 0);
     }
-    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBinding(FileOf(irp)));
+    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(FileOf(irp)));
     if (binding == nullptr) {
         return CompleteIrp(irp, STATUS_UNSUCCESSFUL, 0);
     }
@@ -61,7 +61,7 @@ NTSTATUS DispatchWrite(PDEVICE_OBJECT /*deviceObject*/, PIRP irp) {
 }
 
 NTSTATUS SendFrameControl(DRIVER_GLOBALS& globals, PIRP irp) {
-    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBinding(FileOf(irp)));
+    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(FileOf(irp)));
     if (binding == nullptr) {
         return CompleteIrp(irp, STATUS_INVALID_HANDLE, 0);
     }
@@ -113,7 +113,7 @@ void SendCompleteHandler(NDIS_HANDLE protocolBindingContext, PNDIS_PACKET packet
     PIRP irp = ReservedOf(packet)->request;
     ReleasePacket(packet);
     if (status == NDIS_STATUS_SUCCESS) {
-        CountSent(*binding->globals, FileBinding(FileOf(irp)));
+        CountSent(*binding->globals, FileBindingId(FileOf(irp)));
     }
     CompleteIrp(irp, status, 0);
 }

@@ -203,6 +203,37 @@ TEST_F(Ferrox5Test, UnbindUnderOpenHandlesCancelsReadsAndLeavesHandlesWithoutBin
     EXPECT_EQ(user.Close(file), STATUS_SUCCESS);
 }
 
+// A pool that hands out what was just freed puts the next adapter's binding where the unbound
+// one was: the old handle must still find nothing, not the other adapter.
+TEST_F(Ferrox5Test, AStaleHandleFindsNothingWhenANewBindingTakesTheFreedAddress) {
+    ndis.ReuseFreedMemory();
+    auto first = AddAdapter();
+    ASSERT_EQ(Load(), STATUS_SUCCESS);
+    PFILE_OBJECT stale = user.OpenAdapter();
+    ASSERT_TRUE(ndis.RemoveMiniport(kAdapterName));
+    auto second = AddAdapter(kSecondName);
+    second->oidValues[OID_GEN_LINK_SPEED] = {0x10, 0x27, 0, 0};
+    PFILE_OBJECT fresh = user.OpenAdapter(kSecondAnsi);
+
+    auto pass =
+        user.Call(stale, IOCTL_NDIS_REQUEST, NdisRequestQueryInformation, OID_GEN_LINK_SPEED, 4);
+    EXPECT_EQ(pass->done.status, STATUS_INVALID_HANDLE);
+    EXPECT_EQ(user.DriverQuery(stale, OID_DRV_BINDING_LIST, 512)->done.status, STATUS_UNSUCCESSFUL);
+    iowindow::IoBuffer frame = user.Allocate(60);
+    Completion sent;
+    kernel.Io().DeviceControl(*user.process, stale, IOCTL_SEND_FRAME, frame.UserAddress(), 60, 0, 0,
+                              sent.Callback());
+    ASSERT_TRUE(sent.Wait());
+    EXPECT_EQ(sent.status, STATUS_INVALID_HANDLE);
+    EXPECT_TRUE(second->SentFrames().empty());
+
+    EXPECT_EQ(user.Close(stale), STATUS_SUCCESS);
+    auto speed =
+        user.Call(fresh, IOCTL_NDIS_REQUEST, NdisRequestQueryInformation, OID_GEN_LINK_SPEED, 4);
+    EXPECT_EQ(speed->Record().status, NDIS_STATUS_SUCCESS);
+    EXPECT_EQ(speed->InfoUlong(), 10000u);
+}
+
 TEST_F(Ferrox5Test, UnloadClosesBindingsAndCancelsQueuedReads) {
     auto adapter = AddAdapter();
     auto second = AddAdapter(kSecondName);

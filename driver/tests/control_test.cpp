@@ -20,6 +20,17 @@ class Ferrox5Control : public Ferrox5Test {
         return count;
     }
 
+    // Sends `record` (made up by the test) in `request`'s record buffer and waits.
+    NTSTATUS SendRecord(Request& request, ULONG code, const RequestRecord& record) {
+        std::memcpy(request.record.Data(), &record, sizeof(record));
+        Completion done;
+        kernel.Io().DeviceControl(*user.process, file, code, request.record.UserAddress(),
+                                  sizeof(record), request.record.UserAddress(), sizeof(record),
+                                  done.Callback());
+        EXPECT_TRUE(done.Wait());
+        return done.status;
+    }
+
     std::shared_ptr<FakeMiniport> adapter;
     PFILE_OBJECT file = nullptr;
 };
@@ -64,13 +75,7 @@ TEST_F(Ferrox5Control, InformationBufferOutsideTheWindowIsResources) {
     record.oid = OID_GEN_LINK_SPEED;
     record.informationBuffer = 0x1000;
     record.informationBufferLength = 4;
-    std::memcpy(request->record.Data(), &record, sizeof(record));
-    Completion done;
-    kernel.Io().DeviceControl(*user.process, file, IOCTL_NDIS_REQUEST,
-                              request->record.UserAddress(), sizeof(record),
-                              request->record.UserAddress(), sizeof(record), done.Callback());
-    ASSERT_TRUE(done.Wait());
-    EXPECT_EQ(done.status, STATUS_SUCCESS);
+    EXPECT_EQ(SendRecord(*request, IOCTL_NDIS_REQUEST, record), STATUS_SUCCESS);
     EXPECT_EQ(request->Record().status, NDIS_STATUS_RESOURCES);
 }
 
@@ -87,7 +92,10 @@ TEST_F(Ferrox5Control, AFifthRequestInFlightFailsAtOnce) {
     auto fifth =
         user.Send(file, IOCTL_NDIS_REQUEST, NdisRequestQueryInformation, OID_GEN_LINK_SPEED, 4);
     ASSERT_TRUE(fifth->done.Done());
+    // Refused as a whole: the status says why, and the record keeps what was sent.
     EXPECT_EQ(fifth->done.status, STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(fifth->done.information, 0u);
+    EXPECT_EQ(fifth->Record().status, 0x12345678);
     EXPECT_EQ(adapter->HeldCount(), 4u);
 
     adapter->ReleaseHeld();
@@ -178,9 +186,33 @@ TEST_F(Ferrox5Control, DriverAnswersItsOwnAndPublishedOids) {
     auto set =
         user.Call(file, IOCTL_DRIVER_REQUEST, NdisRequestSetInformation, OID_DRV_RESERVED, 4);
     EXPECT_EQ(set->Record().status, NDIS_STATUS_INVALID_OID);
-    auto noBuffer =
-        user.Call(file, IOCTL_DRIVER_REQUEST, NdisRequestSetInformation, OID_DRV_TIMESTAMP_MODE, 0);
-    EXPECT_EQ(noBuffer->done.status, STATUS_INSUFFICIENT_RESOURCES);
+}
+
+// A set without a buffer is one of 0 bytes, answered in the record like any short set; a buffer
+// the caller does not own is NDIS_STATUS_RESOURCES there, as for the pass-through.
+TEST_F(Ferrox5Control, DriverSetWithoutAUsableBufferAnswersInTheRecord) {
+    struct Case {
+        NDIS_OID oid;
+        ULONG address;
+        NDIS_STATUS status;
+        ULONG needed;
+    } cases[] = {
+        {OID_DRV_TIMESTAMP_MODE, 0, NDIS_STATUS_BUFFER_TOO_SHORT, 4},
+        {OID_DRV_EXCLUDE_PATTERN, 0, NDIS_STATUS_BUFFER_TOO_SHORT, 8},
+        {OID_DRV_RESERVED, 0, NDIS_STATUS_INVALID_OID, 0},
+        {OID_DRV_TIMESTAMP_MODE, 0x1000, NDIS_STATUS_RESOURCES, 0},
+    };
+    for (const Case& c : cases) {
+        auto request = user.Send(file, IOCTL_DRIVER_REQUEST, NdisRequestSetInformation, c.oid, 0);
+        ASSERT_TRUE(request->done.Wait());
+        RequestRecord record = request->Record();
+        record.informationBuffer = c.address;
+        record.informationBufferLength = c.address != 0 ? 4 : 0;
+        EXPECT_EQ(SendRecord(*request, IOCTL_DRIVER_REQUEST, record), STATUS_SUCCESS)
+            << std::hex << c.oid;
+        EXPECT_EQ(request->Record().status, c.status) << std::hex << c.oid;
+        EXPECT_EQ(request->Record().bytesNeeded, c.needed) << std::hex << c.oid;
+    }
 }
 
 TEST_F(Ferrox5Control, TimeBaseFollowsTheInstancesStampMode) {

@@ -16,11 +16,24 @@ NDIS_STATUS NdisAllocateMemory(PVOID* VirtualAddress, UINT Length, UINT /*Memory
         kernel != nullptr && NdisSystem::Of(*kernel).TakeAllocationFailure()) {
         return NDIS_STATUS_FAILURE;
     }
+    if (Kernel* kernel = CurrentKernel();
+        kernel != nullptr && ndis_detail::kernelsReusingMemory.load() > 0) {
+        *VirtualAddress = NdisSystem::Of(*kernel).TakeFreedBlock(Length);
+        if (*VirtualAddress != nullptr) {
+            return NDIS_STATUS_SUCCESS;
+        }
+    }
     *VirtualAddress = std::malloc(Length);
     return *VirtualAddress != nullptr ? NDIS_STATUS_SUCCESS : NDIS_STATUS_FAILURE;
 }
 
-void NdisFreeMemory(PVOID VirtualAddress, UINT /*Length*/, UINT /*MemoryFlags*/) {
+void NdisFreeMemory(PVOID VirtualAddress, UINT Length, UINT /*MemoryFlags*/) {
+    if (Kernel* kernel = CurrentKernel();
+        kernel != nullptr && VirtualAddress != nullptr &&
+        ndis_detail::kernelsReusingMemory.load() > 0 &&
+        NdisSystem::Of(*kernel).KeepFreedBlock(VirtualAddress, Length)) {
+        return;
+    }
     std::free(VirtualAddress);
 }
 

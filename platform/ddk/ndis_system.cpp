@@ -1,6 +1,7 @@
 #include "ddk/ndis_system.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -102,6 +103,42 @@ NdisSystem::~NdisSystem() {
     for (const std::u16string& name : MiniportNames()) {
         RemoveMiniport(name);
     }
+    std::lock_guard lock(freedMutex);
+    if (reuseFreed) {
+        ndis_detail::kernelsReusingMemory.fetch_sub(1);
+    }
+    for (auto& [length, block] : freedBlocks) {
+        std::free(block);
+    }
+}
+
+void NdisSystem::ReuseFreedMemory() {
+    std::lock_guard lock(freedMutex);
+    if (!reuseFreed) {
+        reuseFreed = true;
+        ndis_detail::kernelsReusingMemory.fetch_add(1);
+    }
+}
+
+void* NdisSystem::TakeFreedBlock(UINT length) {
+    std::lock_guard lock(freedMutex);
+    auto [first, last] = freedBlocks.equal_range(length);
+    if (first == last) {
+        return nullptr;
+    }
+    --last;  // the newest of that length
+    void* block = last->second;
+    freedBlocks.erase(last);
+    return block;
+}
+
+bool NdisSystem::KeepFreedBlock(void* block, UINT length) {
+    std::lock_guard lock(freedMutex);
+    if (!reuseFreed) {
+        return false;
+    }
+    freedBlocks.emplace(length, block);
+    return true;
 }
 
 bool NdisSystem::TakeAllocationFailure() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,9 @@ namespace ndis_detail {
 struct ProtocolBlock;
 struct MiniportBlock;
 class PnpLock;
+// Kernels that reuse freed memory (NdisSystem::ReuseFreedMemory): while there are none,
+// NdisFreeMemory frees at once without looking its kernel's NDIS up.
+inline std::atomic<int> kernelsReusingMemory{0};
 }  // namespace ndis_detail
 
 class NdisSystem : public KernelComponent {
@@ -34,6 +38,14 @@ class NdisSystem : public KernelComponent {
     void FailNextAllocations(int count) { failAllocations = count; }
     // Takes one pending allocation failure, if any.
     bool TakeAllocationFailure();
+    // From now on a block given to NdisFreeMemory goes to the next NdisAllocateMemory of the
+    // same length, as a busy pool hands out what was just freed; the sanitizer's allocator never
+    // does, so this is how a test shows a driver telling objects apart by their address.
+    void ReuseFreedMemory();
+    // The most recently freed block of that length while reuse is on, else null.
+    void* TakeFreedBlock(UINT length);
+    // Keeps the block for reuse; false when reuse is off (the caller frees it).
+    bool KeepFreedBlock(void* block, UINT length);
 
     // Registers the miniport and binds every registered protocol to it, waiting for binds that
     // pend. Returns the port the miniport completes and indicates through; null when a miniport
@@ -77,6 +89,9 @@ class NdisSystem : public KernelComponent {
     Kernel& kernel;
     std::atomic<bool> refuseNdis50{false};
     std::atomic<int> failAllocations{0};
+    std::mutex freedMutex;
+    bool reuseFreed = false;                 // guarded by freedMutex
+    std::multimap<UINT, void*> freedBlocks;  // guarded by freedMutex
     // Serialises binds, unbinds and events, as NDIS's one PnP worker does; a platform lock, so
     // a thread queued on it is idle to the manual clock.
     std::unique_ptr<ndis_detail::PnpLock> pnpLock;

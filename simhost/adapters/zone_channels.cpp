@@ -45,7 +45,6 @@ constexpr CountryRules CountryExceptions[] = {
     {113, Rules::Fcc},    // VENEZUELA
 };
 
-constexpr ULONG FccZone = 0;
 constexpr ULONG TelecZone = 1;
 constexpr ULONG EtsiZone = 2;
 constexpr ULONG AllBandZone = 15;

@@ -28,8 +28,10 @@ TEST(ManualClock, WakesSleepersInDeadlineOrderAndEqualDeadlinesInWaitingOrder) {
     Timeline timeline;
     std::vector<HANDLE> threads;
     // Each starts sleeping before the next is made, so the waiting order is known.
-    for (auto [name, ms] : {std::pair{"c", 30}, {"a", 10}, {"b1", 20}, {"b2", 20}}) {
-        threads.push_back(StartThread([&timeline, name, ms] {
+    for (const auto& entry : {std::pair{"c", 30}, {"a", 10}, {"b1", 20}, {"b2", 20}}) {
+        // Captured as a pair: clang 14 cannot capture structured bindings in a lambda.
+        threads.push_back(StartThread([&timeline, entry] {
+            const auto& [name, ms] = entry;
             Sleep(ms);
             timeline.Add(name);
         }));
