@@ -95,7 +95,11 @@ NDIS_HANDLE ProtocolHandle(const DRIVER_GLOBALS& globals) {
 
 NTSTATUS DriverEntry(PDRIVER_OBJECT driverObject, PUNICODE_STRING /*registryPath*/) {
     DRIVER_GLOBALS& globals = Globals();
+    // Ids go on from the driver's previous load in this computer, so that they are never given
+    // twice even to a handle that outlived an unload.
+    const ULONG64 lastId = globals.lastId;
     NdisZeroMemory(&globals, sizeof(globals));
+    globals.lastId = lastId;
     globals.wdm = IoIsWdmVersionAvailable(1, 0x10);
     NdisAllocateSpinLock(&globals.bindingListLock);
     InitializeListHead(&globals.bindingList);

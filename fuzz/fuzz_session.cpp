@@ -3,6 +3,7 @@
 // numbers reused, desktop and automation requests) reach Ferrox5 and the desktop through the
 // session's checks. A violation ends the session, as the daemon ends the connection. Every
 // frame simhost sends back must decode as a process decodes it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The first chunk is what the process keeps in its window (names, request records):
         // requests point into it.
         const std::vector<uint8_t> kept = input.Take(input.Ushort() % 4096);
-        std::memcpy(window->MappingBase(), kept.data(), kept.size());
+        std::copy(kept.begin(), kept.end(), window->MappingBase());
         std::string violation;
         for (int step = 0; step < 32 && input.size > 0; ++step) {
             const std::vector<uint8_t> body = input.Take(input.Ushort() % 1024);
-            transport::Frame frame(4 + body.size());
+            transport::Frame frame(4);
             const auto length = static_cast<std::uint32_t>(body.size());
             std::memcpy(frame.data(), &length, 4);
-            std::memcpy(frame.data() + 4, body.data(), body.size());
+            frame.insert(frame.end(), body.begin(), body.end());
             if (!session.Handle(frame, violation)) {
                 break;
             }

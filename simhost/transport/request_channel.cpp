@@ -54,6 +54,9 @@ bool ChannelWriter::Write(std::span<const BYTE> bytes, const std::atomic<bool>& 
     if (bytes.size() > kChannelRingSize) {
         return false;
     }
+    if (size == 0) {
+        return true;  // nothing to put in (and an empty span may have no data to copy from)
+    }
     std::atomic<std::uint32_t>& consumed = SharedWord(channel + kConsumed);
     std::atomic<std::uint32_t>& wanting = SharedWord(channel + kWanting);
     auto room = [&] { return kChannelRingSize - (produced - consumed.load()) >= size; };

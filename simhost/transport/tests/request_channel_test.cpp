@@ -74,6 +74,9 @@ TEST(RequestChannelTest, AClaimOfMoreThanARingIsRefusedAndAWriteTooBigIsNotMade)
     bool wake = false;
     EXPECT_FALSE(writer.Write(tooBig, never, wake));
     EXPECT_EQ(SharedWord(other.Data()).load(), 0u);
+    // An empty write (a span without data) puts nothing in and copies from nowhere.
+    EXPECT_TRUE(writer.Write({}, never, wake));
+    EXPECT_EQ(SharedWord(other.Data()).load(), 0u);
 }
 
 TEST(RequestChannelTest, AClosedWriterGivesUpWaitingForRoom) {
