@@ -17,6 +17,11 @@ PcapReadResult Failure(std::string message) {
     return result;
 }
 
+// libpcap's reason for refusing a file's header, as ours.
+std::string NotACapture(const char* said) {
+    return std::string("not a pcap or pcapng file: ") + said;
+}
+
 // Reads every record of an open capture, closing it. libpcap reads both byte orders, both time
 // stamp units and pcapng, and refuses what is cut short or claims more than it may hold; what
 // it lets through that a frame cannot be (a time past its second, more bytes than the wire
@@ -82,7 +87,7 @@ PcapReadResult ReadPcap(std::span<const BYTE> bytes) {
         pcap_fopen_offline_with_tstamp_precision(stream, PCAP_TSTAMP_PRECISION_NANO, message);
     if (capture == nullptr) {
         std::fclose(stream);  // libpcap leaves a stream it refused to its caller
-        return Failure(message);
+        return Failure(NotACapture(message));
     }
     return ReadAll(capture);
 }
@@ -109,9 +114,7 @@ PcapReadResult ReadPcapFile(const std::string& path) {
     pcap_t* capture =
         pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, message);
     if (capture == nullptr) {
-        const std::string said = message;
-        // libpcap names the path in some of its messages and not in others.
-        return Failure(said.starts_with(path) ? said : path + ": " + said);
+        return Failure(path + ": " + NotACapture(message));
     }
     PcapReadResult result = ReadAll(capture);
     if (!result) {
