@@ -202,12 +202,13 @@ void AddNetworkOptions(CLI::App& command, Values& values, bool withBssid) {
 
 void AddNetworkCommand(CLI::App& app, const std::shared_ptr<Values>& values, Action& action,
                        const std::string& exitCodes) {
-    CLI::App* network = app.add_subcommand(
-        "network",
-        "change the networks in the air. Values follow the scenario file's rules\n"
-        "(docs/scenario.md): a key is 5, 13 or 29 characters or 10, 26 or 58 hex digits and\n"
-        "makes the network private; set changes only what is given.");
-    network->footer(exitCodes);  // before its commands, which inherit it
+    CLI::App* network = app.add_subcommand("network", "change the networks in the air");
+    // Set before its commands are added, which inherit it.
+    network->footer(
+        "Values follow the scenario file's rules (docs/scenario.md): a key is 5, 13 "
+        "or 29\ncharacters or 10, 26 or 58 hex digits and makes the network private; "
+        "set changes\nonly what is given.\n\n" +
+        exitCodes);
     network->add_flag("--json", values->json, "print {\"ok\", \"message\"}");
     network->require_subcommand(1);
 
@@ -291,9 +292,7 @@ void AddControlCommands(CLI::App& app, Action& action) {
         sub->add_flag("--json", values->json, what);
     };
 
-    CLI::App* status = command("status",
-                               "the computer's system, each adapter (plugged, enabled, radio, "
-                               "association),\nthe networks in the air and the services");
+    CLI::App* status = command("status", "the computer, its adapters, networks and services");
     jsonFlag(status, "print the report as JSON (docs/control.md)");
     status->callback([values, &action] {
         action = [values](const std::string& directory) {
@@ -322,9 +321,8 @@ void AddControlCommands(CLI::App& app, Action& action) {
 
     AddNetworkCommand(app, values, action, exitCodes);
 
-    CLI::App* signal = command("signal",
-                               "set the signal of a network, named by its BSSID or by an adapter "
-                               "associated\nwith it");
+    CLI::App* signal =
+        command("signal", "set a network's signal, by its BSSID or an adapter associated with it");
     signal->add_option("TARGET", values->adapter, "an adapter or a BSSID")->required();
     signal->add_option("DBM", values->dbm, "the signal, -110 to -10 dBm")->required();
     jsonFlag(signal, "print {\"ok\", \"message\"}");
@@ -335,9 +333,7 @@ void AddControlCommands(CLI::App& app, Action& action) {
         };
     });
 
-    CLI::App* trace = command("trace",
-                              "the OID requests the adapters received, oldest first, of one "
-                              "adapter or one\nprocess if asked");
+    CLI::App* trace = command("trace", "the OID requests the adapters received, oldest first");
     trace->add_flag("--clear", values->clear, "empty the trace after showing it");
     trace->add_option("--adapter", values->traceAdapter, "only this adapter's requests")
         ->type_name("A");
@@ -355,9 +351,8 @@ void AddControlCommands(CLI::App& app, Action& action) {
         };
     });
 
-    CLI::App* inject = command("inject",
-                               "replay the Ethernet frames of a capture file (pcap or pcapng) "
-                               "into the adapter,\nin order, as frames it received");
+    CLI::App* inject = command(
+        "inject", "replay a capture file's frames (pcap or pcapng) into an adapter, as received");
     inject->add_option("ADAPTER", values->adapter, "its device name or MAC address")->required();
     inject->add_option("FILE", values->file, "the capture file")->required();
     jsonFlag(inject, "print {\"ok\", \"message\"}");

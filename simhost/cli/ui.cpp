@@ -429,15 +429,19 @@ int Ui::Run() {
 
 void AddUiCommand(CLI::App& app, Action& action) {
     auto values = std::make_shared<UiValues>();
-    CLI::App* ui = app.add_subcommand(
-        "ui",
-        "read and drive the programs' windows, as a person would. A window is named by its\n"
-        "exact title or by its handle (as `windows` lists it); a control by its numeric id.");
+    CLI::App* ui =
+        app.add_subcommand("ui", "read and drive the programs' windows, as a person would");
     ui->add_flag("--json", values->json, "print the answer as JSON (docs/automation.md)");
-    ui->footer(cmdline::ExitCodes({{0, "done"},
-                                   {1, "failed (no such window or control, refused)"},
-                                   {2, "bad arguments"},
-                                   {4, "no simhost running in D"}}));
+    const std::string exitCodes = cmdline::ExitCodes({{0, "done"},
+                                                      {1,
+                                                       "failed (no such window or control, "
+                                                       "refused)"},
+                                                      {2, "bad arguments"},
+                                                      {4, "no simhost running in D"}});
+    ui->footer(
+        "A window is named by its exact title or by its handle (as `windows` lists it); a\n"
+        "control by its numeric id.\n\n" +
+        exitCodes);
     ui->require_subcommand(1);
     const auto command = [&](const char* name, const char* description) {
         CLI::App* sub = ui->add_subcommand(name, description);
@@ -493,10 +497,11 @@ void AddUiCommand(CLI::App& app, Action& action) {
         ->required()
         ->check(CLI::IsMember({"on", "off"}));
 
-    CLI::App* key = command("key",
-                            "press keys (Enter, Escape, Tab, Space, Backspace, Up, Down, Left, "
-                            "Right, Home,\nEnd, PageUp, PageDown, Insert, Delete, F1..F12, a "
-                            "letter or digit) or type text");
+    CLI::App* key = command("key", "press keys or type text in the focused control");
+    key->footer(
+        "Keys: Enter, Escape, Tab, Space, Backspace, Up, Down, Left, Right, Home, End,\n"
+        "PageUp, PageDown, Insert, Delete, F1..F12, a letter or digit.\n\n" +
+        exitCodes);
     window(key);
     CLI::Option* keys =
         key->add_option("KEY", values->keys, "the keys, in order")
