@@ -2,8 +2,8 @@
 // when none runs), registers its resources and runs the application: in the text view when
 // started in a terminal, with nothing drawn under --headless. `simhost ui` drives it either way.
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "control_set_app.h"
@@ -37,21 +37,16 @@ class CRavlanProgram : public CControlSetApp {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const render::ProgramOptions options = render::TakeProgramOptions(argc, argv);
+    render::ProgramOptions options;
     std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
-        if (help || std::strncmp(argv[i], "--", 2) == 0) {
-            std::fprintf(
-                help ? stdout : stderr,
-                "%susage: ravlan [--headless]\n\n"
-                "The wireless utility, on the simulated computer of $SIMHOST_DIR (started\n"
-                "when none runs). In a terminal it draws its window as text; drive it\n"
-                "there with the keys, or from anywhere with `simhost ui`.\n",
-                help ? "" : "ravlan: unknown option\n");
-            return help ? 0 : 2;
-        }
-        commandLine += (commandLine.empty() ? "" : " ") + std::string(argv[i]);
+    if (const std::optional<int> code = render::ReadProgramOptions(
+            argc, argv, "ravlan",
+            "The wireless utility, on the simulated computer of $SIMHOST_DIR (started when none\n"
+            "runs). In a terminal it draws its window as text; drive it there with the keys, or\n"
+            "from anywhere with `simhost ui`. Words other than the options below are its own\n"
+            "Windows command line.",
+            options, &commandLine)) {
+        return *code;
     }
     std::string why;
     if (!render::JoinDesktop(&why)) {

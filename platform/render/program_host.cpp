@@ -1,6 +1,9 @@
 #include "render/program_host.h"
 
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmdline/cmdline.h"
 
 #include "render/automation_provider.h"
 #include "simclient/automation_client.h"
@@ -8,21 +11,32 @@
 
 namespace render {
 
-ProgramOptions TakeProgramOptions(int& argc, char** argv) {
-    ProgramOptions options;
-    int kept = 1;
+std::optional<int> ReadProgramOptions(int argc, const char* const* argv, const char* name,
+                                      const char* description, ProgramOptions& options,
+                                      std::string* windowsCommandLine) {
+    CLI::App app(description, name);
+    cmdline::Configure(
+        app, cmdline::ExitCodes(
+                 {{0, "done"}, {1, "simhost cannot be reached or started"}, {2, "bad arguments"}}));
+    app.add_flag("--headless", options.headless, "draw nothing, not even in a terminal");
+    std::vector<std::string> linuxArgs;
+    std::vector<std::string> windowsWords;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0) {
-            options.headless = true;
-        } else {
-            argv[kept++] = argv[i];
+        const std::string arg = argv[i];
+        // The suite's own switches are "/x" or "-x"; ours are all "--x" (and -h).
+        const bool linux = arg.starts_with("--") || arg == "-h";
+        (windowsCommandLine != nullptr && !linux ? windowsWords : linuxArgs).push_back(arg);
+    }
+    if (const std::optional<int> code = cmdline::Parse(app, linuxArgs)) {
+        return code;
+    }
+    if (windowsCommandLine != nullptr) {
+        windowsCommandLine->clear();
+        for (const std::string& word : windowsWords) {
+            *windowsCommandLine += (windowsCommandLine->empty() ? "" : " ") + word;
         }
     }
-    argc = kept;
-    if (argv != nullptr) {
-        argv[argc] = nullptr;
-    }
-    return options;
+    return std::nullopt;
 }
 
 bool JoinDesktop(std::string* why) {

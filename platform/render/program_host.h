@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "render/renderer.h"
@@ -15,8 +16,14 @@ struct ProgramOptions {
     bool headless = false;
 };
 
-// Takes the options the host understands out of argv (argc shrinks), leaving the program's own.
-ProgramOptions TakeProgramOptions(int& argc, char** argv);
+// Reads the Linux options every program understands (--headless, --help) with CLI11 under the
+// programs' shared convention (platform/cmdline). With `windowsCommandLine`, the words that are
+// not "--" options are the program's own Windows command line, joined by spaces for the suite
+// to parse as it does; without it a word is refused. Nothing when the program should go on,
+// else its exit code (help shown, or what is wrong said on stderr).
+std::optional<int> ReadProgramOptions(int argc, const char* const* argv, const char* name,
+                                      const char* description, ProgramOptions& options,
+                                      std::string* windowsCommandLine = nullptr);
 
 // Joins the simulated computer's desktop and answers automation there. Call it before the
 // program makes its first window. False with `why` set when simhost cannot be reached.

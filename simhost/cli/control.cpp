@@ -1,13 +1,16 @@
 #include "simhost/cli/control.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "cmdline/cmdline.h"
+#include "scenario/scenario_values.h"
 #include "simclient/desktop_control.h"
 #include "simclient/simhost_process.h"
 #include "simhost/daemon/computer_endpoint.h"
@@ -20,170 +23,6 @@ using nlohmann::json;
 namespace {
 
 constexpr int kExitNoSimhost = kExitNotRunning;
-
-struct CommandHelp {
-    const char* usage;
-};
-
-const std::map<std::string, CommandHelp>& Helps() {
-    static const std::map<std::string, CommandHelp> helps = {
-        {"status",
-         {"usage: simhost [--dir D] status [--json]\n"
-          "\n"
-          "The computer's system, each adapter (plugged, enabled, radio, association) and the\n"
-          "networks in the air and the services. --json: docs/control.md.\n"}},
-        {"plug",
-         {"usage: simhost [--dir D] plug ADAPTER [--json]\n"
-          "\n"
-          "Plugs the adapter in (its device name \"{GUID}\" or its MAC address). Its driver\n"
-          "reads its stored parameters as it starts.\n"}},
-        {"unplug",
-         {"usage: simhost [--dir D] unplug ADAPTER [--json]\n"
-          "\n"
-          "Pulls the adapter out (its device name \"{GUID}\" or its MAC address).\n"}},
-        {"network",
-         {"usage: simhost [--dir D] network add --ssid S --bssid B (--channel N | --frequency "
-          "KHZ)\n"
-          "                                   [--rssi DBM] [--privacy on|off] [--key K]\n"
-          "                                   [--mode infrastructure|adhoc] [--json]\n"
-          "       simhost [--dir D] network remove BSSID [--json]\n"
-          "       simhost [--dir D] network set BSSID [any option of add] [--json]\n"
-          "\n"
-          "Changes the networks in the air. Values follow the scenario file's rules\n"
-          "(docs/scenario.md): a key is 5, 13 or 29 characters or 10, 26 or 58 hex digits and\n"
-          "makes the network private; set changes only what is given.\n"}},
-        {"signal",
-         {"usage: simhost [--dir D] signal ADAPTER|BSSID DBM [--json]\n"
-          "\n"
-          "Sets the signal (-110 to -10 dBm) of a network, named by its BSSID or by an adapter\n"
-          "associated with it.\n"}},
-        {"trace",
-         {"usage: simhost [--dir D] trace [--clear] [--adapter A] [--process P] [--json]\n"
-          "\n"
-          "The OID requests the adapters received, oldest first, of one adapter or one process\n"
-          "if asked. --clear empties the trace after showing it. --json: docs/trace.md.\n"}},
-        {"inject",
-         {"usage: simhost [--dir D] inject ADAPTER FILE.pcap [--timestamps] [--json]\n"
-          "\n"
-          "Replays the Ethernet frames of a classic pcap file into the adapter, in order, as\n"
-          "frames it received, no faster than its link's rate. --timestamps also keeps the\n"
-          "file's own spacing of the frames.\n"}},
-        {"power",
-         {"usage: simhost [--dir D] power resume [--json]\n"
-          "\n"
-          "Tells every program's top-level windows that the computer resumed from suspend\n"
-          "(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND) and waits until they have run it.\n"}},
-        {"scenario",
-         {"usage: simhost [--dir D] scenario show\n"
-          "\n"
-          "The scenario the computer runs, every field resolved (docs/scenario.md).\n"}},
-    };
-    return helps;
-}
-
-int Usage(const std::string& command, const std::string& message) {
-    std::fprintf(stderr, "simhost: %s: %s\n\n%s", command.c_str(), message.c_str(),
-                 Helps().at(command).usage);
-    return kExitUsage;
-}
-
-// The arguments of one command: its words, and its options with their values.
-struct Arguments {
-    std::vector<std::string> words;
-    std::map<std::string, std::string> options;
-    bool json = false;
-    bool help = false;
-};
-
-// Options that take a value; the rest are flags.
-bool TakesValue(const std::string& option) {
-    static const char* const kValued[] = {"--ssid",    "--bssid",   "--channel", "--frequency",
-                                          "--rssi",    "--privacy", "--key",     "--mode",
-                                          "--adapter", "--process"};
-    for (const char* valued : kValued) {
-        if (option == valued) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::optional<Arguments> Parse(const std::vector<std::string>& args, std::string& error) {
-    Arguments parsed;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--json") {
-            parsed.json = true;
-        } else if (arg == "--help" || arg == "-h") {
-            parsed.help = true;
-        } else if (arg == "--clear" || arg == "--timestamps") {
-            parsed.options[arg] = "";
-        } else if (TakesValue(arg)) {
-            if (i + 1 >= args.size()) {
-                error = arg + " needs a value";
-                return std::nullopt;
-            }
-            if (!parsed.options.emplace(arg, args[++i]).second) {
-                error = arg + " given twice";
-                return std::nullopt;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
-            error = "unknown option " + arg;  // a negative number is a word (a signal)
-            return std::nullopt;
-        } else {
-            parsed.words.push_back(arg);
-        }
-    }
-    return parsed;
-}
-
-std::optional<long> Number(const std::string& text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || value < -1000000000L || value > 4000000000L) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// The network's fields as a scenario file writes them, from the command's options.
-std::optional<json> NetworkFields(const Arguments& args, std::string& error) {
-    json fields = json::object();
-    for (const auto& [option, value] : args.options) {
-        if (option == "--ssid") {
-            fields["ssid"] = value;
-        } else if (option == "--bssid") {
-            fields["bssid"] = value;
-        } else if (option == "--key") {
-            fields["wepKey"] = value;
-        } else if (option == "--mode") {
-            fields["mode"] = value;
-        } else if (option == "--privacy") {
-            if (value != "on" && value != "off") {
-                error = "--privacy is on or off";
-                return std::nullopt;
-            }
-            fields["privacy"] = value == "on";
-        } else if (option == "--channel" || option == "--frequency" || option == "--rssi") {
-            std::optional<long> number = Number(value);
-            if (!number) {
-                error = option + " needs a number, not \"" + value + "\"";
-                return std::nullopt;
-            }
-            const char* key = option == "--channel"     ? "channel"
-                              : option == "--frequency" ? "frequencyKhz"
-                                                        : "rssi";
-            fields[key] = *number;
-        } else {
-            error = "network: " + option + " is not a network option";
-            return std::nullopt;
-        }
-    }
-    return fields;
-}
 
 class Control {
   public:
@@ -234,7 +73,7 @@ class Control {
             std::fprintf(stderr, "simhost: %s\n", text.c_str());
             return kExitFailed;
         }
-        std::fputs(text.c_str(), stdout);
+        std::fwrite(text.data(), 1, text.size(), stdout);
         if (!text.empty() && text.back() != '\n') {
             std::fputc('\n', stdout);
         }
@@ -255,184 +94,317 @@ class Control {
     std::shared_ptr<simclient::Connection> connection;
 };
 
-int RunNetwork(Control& control, const std::string& command, const Arguments& args) {
-    if (args.words.empty()) {
-        return Usage(command, "add, remove or set?");
+// What the command line gave; one set per run, shared by the commands' callbacks.
+struct Values {
+    bool json = false;
+    std::string adapter;  // plug, unplug, signal, inject: the adapter (or BSSID) named
+    std::string bssid;    // network remove and set
+    std::int32_t dbm = 0;
+    std::string file;
+    // network add and set
+    std::string ssid, ssidHex, newBssid, key, mode, privacy;
+    std::int64_t channel = 0, frequency = 0, rssi = 0;
+    std::vector<CLI::Option*> networkOptions;
+    // trace
+    bool clear = false;
+    // inject
+    bool timestamps = false;
+    std::string traceAdapter;
+    std::uint32_t process = 0;
+};
+
+// Runs `request` against the computer of the directory, connecting first.
+template <class Request>
+int Ask(const std::string& directory, bool asJson, const Request& request, bool outputIsJson) {
+    Control control(directory, asJson);
+    if (!control.Connect()) {
+        return kExitNoSimhost;
     }
-    const std::string& what = args.words[0];
-    std::string error;
-    if (what == "remove") {
-        if (args.words.size() != 2 || !args.options.empty()) {
-            return Usage(command, "remove takes one BSSID and no options");
+    return control.Run(request, outputIsJson);
+}
+
+// True when the network option `name` (without its dashes) was given.
+bool Given(const Values& values, const char* name) {
+    for (const CLI::Option* option : values.networkOptions) {
+        if (option->check_lname(name) && option->count() > 0) {
+            return true;
         }
-        if (!control.Connect()) {
-            return kExitNoSimhost;
-        }
-        return control.Run(
-            transport::ChangeNetwork{static_cast<std::uint32_t>(NetworkChange::Remove),
-                                     args.words[1], "{}"},
-            false);
     }
-    std::optional<nlohmann::json> fields = NetworkFields(args, error);
-    if (!fields) {
-        return Usage(command, error);
+    return false;
+}
+
+// The network's fields as a scenario file writes them, from the options given. An SSID that is
+// no UTF-8 cannot be a JSON string: it travels as hex (docs/control.md).
+json NetworkFields(const Values& values) {
+    json fields = json::object();
+    const auto given = [&](const char* name) { return Given(values, name); };
+    if (given("ssid")) {
+        if (scenario_file::IsUtf8(values.ssid)) {
+            fields["ssid"] = values.ssid;
+        } else {
+            fields["ssidHex"] = scenario_file::FormatHex({values.ssid.begin(), values.ssid.end()});
+        }
     }
-    if (what == "add") {
-        if (args.words.size() != 1) {
-            return Usage(command, "add takes options only");
-        }
-        if (!fields->contains("ssid") || !fields->contains("bssid")) {
-            return Usage(command, "add needs --ssid and --bssid");
-        }
-        if (!control.Connect()) {
-            return kExitNoSimhost;
-        }
-        return control.Run(transport::ChangeNetwork{static_cast<std::uint32_t>(NetworkChange::Add),
-                                                    "", fields->dump()},
-                           false);
+    if (given("ssid-hex")) {
+        fields["ssidHex"] = values.ssidHex;
     }
-    if (what == "set") {
-        if (args.words.size() != 2) {
-            return Usage(command, "set takes one BSSID");
-        }
-        if (fields->contains("bssid")) {
-            return Usage(command, "set names the network by its BSSID; --bssid cannot change it");
-        }
-        if (fields->empty()) {
-            return Usage(command, "set needs something to change");
-        }
-        if (!control.Connect()) {
-            return kExitNoSimhost;
-        }
-        return control.Run(transport::ChangeNetwork{static_cast<std::uint32_t>(NetworkChange::Set),
-                                                    args.words[1], fields->dump()},
-                           false);
+    if (given("bssid")) {
+        fields["bssid"] = values.newBssid;
     }
-    return Usage(command, "unknown network command " + what);
+    if (given("channel")) {
+        fields["channel"] = values.channel;
+    }
+    if (given("frequency")) {
+        fields["frequencyKhz"] = values.frequency;
+    }
+    if (given("rssi")) {
+        fields["rssi"] = values.rssi;
+    }
+    if (given("privacy")) {
+        fields["privacy"] = values.privacy == "on";
+    }
+    if (given("key")) {
+        fields["wepKey"] = values.key;
+    }
+    if (given("mode")) {
+        fields["mode"] = values.mode;
+    }
+    return fields;
+}
+
+// The options of `network add` and `network set`.
+void AddNetworkOptions(CLI::App& command, Values& values, bool withBssid) {
+    auto& options = values.networkOptions;
+    CLI::Option* ssid = command.add_option("--ssid", values.ssid, "the SSID, up to 32 bytes");
+    CLI::Option* ssidHex =
+        command.add_option("--ssid-hex", values.ssidHex, "the SSID's bytes as hex digits")
+            ->type_name("HEX");
+    ssid->excludes(ssidHex);
+    options.insert(options.end(), {ssid, ssidHex});
+    if (withBssid) {
+        options.push_back(command.add_option("--bssid", values.newBssid, "the network's BSSID")
+                              ->type_name("B")
+                              ->required());
+    }
+    CLI::Option* channel =
+        command.add_option("--channel", values.channel, "the channel")->type_name("N");
+    CLI::Option* frequency =
+        command.add_option("--frequency", values.frequency, "or its centre frequency in kHz")
+            ->type_name("KHZ");
+    channel->excludes(frequency);
+    options.insert(options.end(), {channel, frequency});
+    options.push_back(
+        command.add_option("--rssi", values.rssi, "the signal in dBm")->type_name("DBM"));
+    options.push_back(command.add_option("--privacy", values.privacy, "WEP privacy")
+                          ->check(CLI::IsMember({"on", "off"})));
+    options.push_back(command.add_option("--key", values.key, "a WEP key")->type_name("K"));
+    options.push_back(command.add_option("--mode", values.mode, "the network's kind")
+                          ->check(CLI::IsMember({"infrastructure", "adhoc"})));
+}
+
+void AddNetworkCommand(CLI::App& app, const std::shared_ptr<Values>& values, Action& action,
+                       const std::string& exitCodes) {
+    CLI::App* network = app.add_subcommand("network", "change the networks in the air");
+    // Set before its commands are added, which inherit it.
+    network->footer(
+        "Values follow the scenario file's rules (docs/scenario.md): a key is 5, 13 "
+        "or 29\ncharacters or 10, 26 or 58 hex digits and makes the network private; "
+        "set changes\nonly what is given.\n\n" +
+        exitCodes);
+    network->add_flag("--json", values->json, "print {\"ok\", \"message\"}");
+    network->require_subcommand(1);
+
+    CLI::App* add = network->add_subcommand("add", "a network in the air");
+    AddNetworkOptions(*add, *values, true);
+    add->callback([values, &action] {
+        if (!Given(*values, "ssid") && !Given(*values, "ssid-hex")) {
+            throw CLI::RequiredError("--ssid or --ssid-hex");
+        }
+        const json fields = NetworkFields(*values);
+        action = [values, fields](const std::string& directory) {
+            return Ask(directory, values->json,
+                       transport::ChangeNetwork{static_cast<std::uint32_t>(NetworkChange::Add), "",
+                                                fields.dump()},
+                       false);
+        };
+    });
+
+    CLI::App* remove = network->add_subcommand("remove", "take a network away");
+    remove->add_option("BSSID", values->bssid, "the network's BSSID")->required();
+    remove->callback([values, &action] {
+        action = [values](const std::string& directory) {
+            return Ask(directory, values->json,
+                       transport::ChangeNetwork{static_cast<std::uint32_t>(NetworkChange::Remove),
+                                                values->bssid, "{}"},
+                       false);
+        };
+    });
+
+    CLI::App* set = network->add_subcommand("set", "change what is given of a network");
+    set->add_option("BSSID", values->bssid, "the network's BSSID")->required();
+    AddNetworkOptions(*set, *values, false);
+    set->callback([values, &action] {
+        const json fields = NetworkFields(*values);
+        if (fields.empty()) {
+            throw CLI::ValidationError("set needs something to change");
+        }
+        action = [values, fields](const std::string& directory) {
+            return Ask(directory, values->json,
+                       transport::ChangeNetwork{static_cast<std::uint32_t>(NetworkChange::Set),
+                                                values->bssid, fields.dump()},
+                       false);
+        };
+    });
+}
+
+// The full path the daemon (which runs elsewhere) reads, once it is known to be a readable
+// file; nothing, with the message said, otherwise.
+std::optional<std::string> CaptureFile(const std::string& given) {
+    const std::string path = AbsolutePath(given);
+    struct stat status {};
+    const char* problem = nullptr;
+    if (::stat(path.c_str(), &status) != 0 || ::access(path.c_str(), R_OK) != 0) {
+        problem = std::strerror(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+        problem = "a directory, not a capture file";
+    } else if (!S_ISREG(status.st_mode)) {
+        problem = "not a regular file";
+    }
+    if (problem != nullptr) {
+        std::fprintf(stderr, "simhost: inject: cannot read %s: %s\n", path.c_str(), problem);
+        return std::nullopt;
+    }
+    return path;
 }
 
 }  // namespace
 
-bool IsControlCommand(const std::string& command) {
-    return Helps().count(command) != 0;
-}
+void AddControlCommands(CLI::App& app, Action& action) {
+    auto values = std::make_shared<Values>();
+    const std::string exitCodes = cmdline::ExitCodes({{0, "done"},
+                                                      {1, "the computer refused"},
+                                                      {2, "bad arguments"},
+                                                      {4, "no simhost running in D"}});
+    const auto command = [&](const char* name, const char* description) {
+        CLI::App* sub = app.add_subcommand(name, description);
+        sub->footer(exitCodes);
+        return sub;
+    };
+    const auto jsonFlag = [&](CLI::App* sub, const char* what) {
+        sub->add_flag("--json", values->json, what);
+    };
 
-int ControlMain(const std::string& directory, const std::string& command,
-                const std::vector<std::string>& rawArgs) {
-    std::string error;
-    std::optional<Arguments> parsed = Parse(rawArgs, error);
-    if (!parsed) {
-        return Usage(command, error);
-    }
-    const Arguments& args = *parsed;
-    if (args.help) {
-        std::fputs(Helps().at(command).usage, stdout);
-        return kExitOk;
-    }
-    Control control(directory, args.json);
-    const auto connect = [&] { return control.Connect(); };
-    const auto noOptions = [&] { return args.options.empty(); };
+    CLI::App* status = command("status", "the computer, its adapters, networks and services");
+    jsonFlag(status, "print the report as JSON (docs/control.md)");
+    status->callback([values, &action] {
+        action = [values](const std::string& directory) {
+            return Ask(directory, values->json,
+                       transport::ShowStatus{static_cast<std::uint8_t>(values->json ? 1 : 0)},
+                       values->json);
+        };
+    });
 
-    if (command == "status" || command == "scenario") {
-        if (!noOptions() || (command == "status" && !args.words.empty()) ||
-            (command == "scenario" && (args.words.size() != 1 || args.words[0] != "show"))) {
-            return Usage(command, command == "status" ? "takes only --json" : "scenario show?");
-        }
-        if (!connect()) {
-            return kExitNoSimhost;
-        }
-        if (command == "scenario") {
-            return control.Run(transport::ShowScenario{}, true);
-        }
-        return control.Run(transport::ShowStatus{static_cast<std::uint8_t>(args.json ? 1 : 0)},
-                           args.json);
+    for (const bool plugIn : {true, false}) {
+        CLI::App* plug = command(plugIn ? "plug" : "unplug",
+                                 plugIn ? "plug an adapter in; its driver reads its stored "
+                                          "parameters as it starts"
+                                        : "pull an adapter out");
+        plug->add_option("ADAPTER", values->adapter, "its device name or MAC address")->required();
+        jsonFlag(plug, "print {\"ok\", \"message\"}");
+        plug->callback([values, plugIn, &action] {
+            action = [values, plugIn](const std::string& directory) {
+                return Ask(
+                    directory, values->json,
+                    transport::PlugAdapter{values->adapter, static_cast<std::uint8_t>(plugIn)},
+                    false);
+            };
+        });
     }
-    if (command == "plug" || command == "unplug") {
-        if (args.words.size() != 1 || !noOptions()) {
-            return Usage(command, "name one adapter");
-        }
-        if (!connect()) {
-            return kExitNoSimhost;
-        }
-        return control.Run(
-            transport::PlugAdapter{args.words[0], static_cast<std::uint8_t>(command == "plug")},
-            false);
-    }
-    if (command == "network") {
-        return RunNetwork(control, command, args);
-    }
-    if (command == "signal") {
-        std::optional<long> dbm = args.words.size() == 2 ? Number(args.words[1]) : std::nullopt;
-        if (!dbm || !noOptions()) {
-            return Usage(command, "name an adapter or BSSID and a signal in dBm");
-        }
-        if (!connect()) {
-            return kExitNoSimhost;
-        }
-        return control.Run(transport::SetSignal{args.words[0], static_cast<std::int32_t>(*dbm)},
-                           false);
-    }
-    if (command == "trace") {
-        transport::ShowTrace request{static_cast<std::uint8_t>(args.json ? 1 : 0), 0, "", 0};
-        for (const auto& [option, value] : args.options) {
-            if (option == "--clear") {
-                request.clear = 1;
-            } else if (option == "--adapter") {
-                request.adapter = value;
-            } else if (option == "--process") {
-                std::optional<long> pid = Number(value);
-                if (!pid || *pid <= 0) {
-                    return Usage(command, "--process needs a process id");
-                }
-                request.process = static_cast<std::uint32_t>(*pid);
-            } else {
-                return Usage(command, option + " is not a trace option");
+
+    AddNetworkCommand(app, values, action, exitCodes);
+
+    CLI::App* signal =
+        command("signal", "set a network's signal, by its BSSID or an adapter associated with it");
+    signal->add_option("TARGET", values->adapter, "an adapter or a BSSID")->required();
+    signal->add_option("DBM", values->dbm, "the signal, -110 to -10 dBm")->required();
+    jsonFlag(signal, "print {\"ok\", \"message\"}");
+    signal->callback([values, &action] {
+        action = [values](const std::string& directory) {
+            return Ask(directory, values->json, transport::SetSignal{values->adapter, values->dbm},
+                       false);
+        };
+    });
+
+    CLI::App* trace = command("trace", "the OID requests the adapters received, oldest first");
+    trace->add_flag("--clear", values->clear, "empty the trace after showing it");
+    trace->add_option("--adapter", values->traceAdapter, "only this adapter's requests")
+        ->type_name("A");
+    trace->add_option("--process", values->process, "only this process's requests")
+        ->type_name("P")
+        ->check(CLI::Range(1u, 0xFFFFFFFFu));
+    jsonFlag(trace, "print the trace as JSON (docs/trace.md)");
+    trace->callback([values, &action] {
+        action = [values](const std::string& directory) {
+            return Ask(directory, values->json,
+                       transport::ShowTrace{static_cast<std::uint8_t>(values->json ? 1 : 0),
+                                            static_cast<std::uint8_t>(values->clear ? 1 : 0),
+                                            values->traceAdapter, values->process},
+                       values->json);
+        };
+    });
+
+    CLI::App* inject = command(
+        "inject", "replay a capture file's frames (pcap or pcapng) into an adapter, as received");
+    inject->add_option("ADAPTER", values->adapter, "its device name or MAC address")->required();
+    inject->add_option("FILE", values->file, "the capture file")->required();
+    inject->add_flag("--timestamps", values->timestamps,
+                     "also keep the file's own spacing of the frames (never faster than the link)");
+    jsonFlag(inject, "print {\"ok\", \"message\"}");
+    inject->callback([values, &action] {
+        action = [values](const std::string& directory) {
+            const std::optional<std::string> path = CaptureFile(values->file);
+            if (!path) {
+                return kExitFailed;
             }
-        }
-        if (!args.words.empty()) {
-            return Usage(command, "unexpected argument " + args.words[0]);
-        }
-        if (!connect()) {
-            return kExitNoSimhost;
-        }
-        return control.Run(request, args.json);
-    }
-    if (command == "inject") {
-        const bool timestamps = args.options.count("--timestamps") != 0;
-        if (args.words.size() != 2 || args.options.size() != (timestamps ? 1u : 0u)) {
-            return Usage(command, "name an adapter and a pcap file");
-        }
-        // The daemon runs elsewhere: it gets the file's full path.
-        std::string path = args.words[1];
-        if (path.front() != '/') {
-            char cwd[4096];
-            if (::getcwd(cwd, sizeof(cwd)) != nullptr) {
-                path = std::string(cwd) + "/" + path;
+            return Ask(directory, values->json, transport::InjectFrames{values->adapter, *path,
+                                               static_cast<std::uint8_t>(values->timestamps ? 1 : 0)},
+                       false);
+        };
+    });
+
+    CLI::App* power = command("power", "power events");
+    power->require_subcommand(1);
+    jsonFlag(power, "print {\"ok\", \"message\"}");
+    CLI::App* resume = power->add_subcommand(
+        "resume",
+        "tell every program's top-level windows that the computer resumed from suspend\n"
+        "(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND) and wait until they have run it");
+    resume->callback([values, &action] {
+        action = [values](const std::string& directory) {
+            Control control(directory, values->json);
+            if (!control.Connect()) {
+                return kExitNoSimhost;
             }
-        }
-        if (::access(path.c_str(), R_OK) != 0) {
-            std::fprintf(stderr, "simhost: inject: cannot read %s\n", path.c_str());
-            return kExitFailed;
-        }
-        if (!connect()) {
-            return kExitNoSimhost;
-        }
-        return control.Run(transport::InjectFrames{args.words[0], path, timestamps}, false);
-    }
-    if (command == "power") {
-        if (args.words.size() != 1 || args.words[0] != "resume" || !noOptions()) {
-            return Usage(command, "power resume?");
-        }
-        if (!connect()) {
-            return kExitNoSimhost;
-        }
-        std::optional<std::uint32_t> windows = simclient::PowerResume(control.Connection());
-        if (!windows) {
-            return control.Broken();
-        }
-        return control.Print(true, "resumed: " + std::to_string(*windows) + " windows told", false);
-    }
-    return Usage(command, "not a control command");
+            std::optional<std::uint32_t> windows = simclient::PowerResume(control.Connection());
+            if (!windows) {
+                return control.Broken();
+            }
+            return control.Print(true, "resumed: " + std::to_string(*windows) + " windows told",
+                                 false);
+        };
+    });
+
+    CLI::App* scenario = command("scenario", "the scenario in use");
+    scenario->require_subcommand(1);
+    scenario
+        ->add_subcommand("show",
+                         "the scenario the computer runs, every field resolved, as "
+                         "JSON (docs/scenario.md)")
+        ->callback([values, &action] {
+            action = [values](const std::string& directory) {
+                return Ask(directory, false, transport::ShowScenario{}, true);
+            };
+        });
 }
 
 }  // namespace simhost

@@ -4,18 +4,14 @@
 // docs/control.md has the commands and their --json output.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <CLI/CLI.hpp>
+
+#include "simhost/cli/cli.h"
 
 namespace simhost {
 
-// True for the commands ControlMain runs.
-bool IsControlCommand(const std::string& command);
-
-// Runs `command` with `args` (what follows it) against the computer of `directory`; returns the
-// exit code: 0 done, 1 the computer refused (its message on stderr), 2 bad arguments, 4 no
-// simhost running in `directory`.
-int ControlMain(const std::string& directory, const std::string& command,
-                const std::vector<std::string>& args);
+// Adds the commands to `app`; the one the command line chooses sets `action`, which returns 0
+// done, 1 the computer refused (its message on stderr), 4 no simhost running in the directory.
+void AddControlCommands(CLI::App& app, Action& action);
 
 }  // namespace simhost

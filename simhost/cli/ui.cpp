@@ -2,9 +2,11 @@
 
 #include <strings.h>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 
+#include "cmdline/cmdline.h"
 #include "simclient/automation_client.h"
 #include "simclient/desktop_control.h"
 #include "simclient/simhost_process.h"
@@ -24,46 +26,42 @@ constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
 constexpr int kNotRunning = 4;
 
-constexpr const char* kUsage =
-    "usage: simhost [--dir D] ui <command> [arguments] [--json]\n"
-    "\n"
-    "Reads and drives the programs' windows, as a person would. A window is named by its exact\n"
-    "title or by its handle (as `windows` lists it); a control by its numeric id.\n"
-    "\n"
-    "commands:\n"
-    "  windows                        the top-level windows, topmost first\n"
-    "  dump WINDOW                    the window's control tree\n"
-    "  click WINDOW ID [--item N]     click a control (a list row or tab with --item)\n"
-    "  set-text WINDOW ID TEXT        type TEXT over an edit's text\n"
-    "  select WINDOW ID INDEX         choose item INDEX of a list, combo box or tab control\n"
-    "  check WINDOW ID on|off         tick or clear a check box or radio button\n"
-    "  key WINDOW KEY... | --text T   press keys (Enter, Escape, Tab, Space, Up, Down, Left,\n"
-    "                                 Right, Home, End, Delete, F1..F12, a letter or digit)\n"
-    "  menu WINDOW [COMMAND]          the window's menu, or choose the item of that command id\n"
-    "  msgbox [WINDOW] [--answer B]   read (and answer) the topmost message box, or WINDOW's\n"
-    "  tray                           the notification-area icons\n"
-    "  tray click OWNER ID [--right] [--double]   click an icon\n"
-    "\n"
-    "--json prints the answer as JSON (docs/automation.md). Every command answers --help.\n"
-    "Exit codes: 0 done, 1 failed (no such window or control, refused), 2 bad arguments,\n"
-    "4 no simhost running.\n";
-
 struct Failure {
     int code;
     std::string message;
 };
 
+// What the command line gave for a ui command.
+struct UiValues {
+    std::string command;
+    bool json = false;
+    std::string window;
+    int id = 0;
+    std::optional<int> item;
+    std::string text;
+    int index = 0;
+    std::string checked;
+    std::vector<std::string> keys;
+    std::optional<std::string> typed;
+    std::optional<int> menuCommand;
+    std::optional<std::string> answer;
+    bool trayClick = false;
+    std::uint32_t iconId = 0;
+    bool right = false;
+    bool twice = false;
+};
+
 class Ui {
   public:
-    Ui(std::string directory, std::vector<std::string> args)
-        : directory(std::move(directory)), args(std::move(args)) {}
+    Ui(std::string directory, UiValues values)
+        : directory(std::move(directory)), v(std::move(values)), asJson(v.json) {}
 
     int Run();
 
   private:
     int Windows();
     int Dump();
-    int Control(const std::string& op);
+    int Control();
     int Key();
     int Menu();
     int MessageBox();
@@ -77,13 +75,10 @@ class Ui {
     std::optional<json> AskNamed(const std::string& name, const json& request);
     int Done(const json& reply, const std::string& text);
     int Fail(int code, const std::string& message);
-    int Usage(const std::string& message);
-    bool Flag(const std::string& name);
-    std::optional<std::string> Option(const std::string& name);
 
     const std::string directory;
-    std::vector<std::string> args;
-    bool asJson = false;
+    const UiValues v;
+    const bool asJson;
     std::shared_ptr<simclient::Connection> connection;
 };
 
@@ -159,30 +154,6 @@ std::optional<int> ButtonId(const std::string& name, const json& box) {
         return static_cast<int>(*number);
     }
     return std::nullopt;
-}
-
-bool Ui::Flag(const std::string& name) {
-    const auto found = std::find(args.begin(), args.end(), name);
-    if (found == args.end()) {
-        return false;
-    }
-    args.erase(found);
-    return true;
-}
-
-std::optional<std::string> Ui::Option(const std::string& name) {
-    const auto found = std::find(args.begin(), args.end(), name);
-    if (found == args.end() || found + 1 == args.end()) {
-        return std::nullopt;
-    }
-    std::string value = *(found + 1);
-    args.erase(found, found + 2);
-    return value;
-}
-
-int Ui::Usage(const std::string& message) {
-    std::fprintf(stderr, "simhost ui: %s\n\n%s", message.c_str(), kUsage);
-    return kBadArguments;
 }
 
 int Ui::Fail(int code, const std::string& message) {
@@ -291,52 +262,23 @@ int Ui::Windows() {
 }
 
 int Ui::Dump() {
-    if (args.size() != 1) {
-        return Usage("dump takes one window");
-    }
-    const std::optional<json> tree = AskNamed(args[0], {{"op", "dump"}});
+    const std::optional<json> tree = AskNamed(v.window, {{"op", "dump"}});
     return tree ? Done(*tree, DumpAsText(*tree)) : kFailed;
 }
 
-int Ui::Control(const std::string& op) {
-    json request = {{"op", op}};
-    std::optional<std::string> item;
-    if (op == "click") {
-        item = Option("--item");
+int Ui::Control() {
+    json request = {{"op", v.command}, {"id", v.id}};
+    if (v.item) {
+        request["item"] = *v.item;
     }
-    const std::size_t wanted = op == "click" ? 2 : 3;
-    if (args.size() != wanted) {
-        return Usage(
-            op + " takes " +
-            (wanted == 2 ? "a window and a control id" : "a window, a control id and a value"));
+    if (v.command == "set-text") {
+        request["text"] = v.text;
+    } else if (v.command == "select") {
+        request["index"] = v.index;
+    } else if (v.command == "check") {
+        request["checked"] = v.checked == "on";
     }
-    const std::optional<long long> id = Number(args[1]);
-    if (!id) {
-        return Usage("a control is named by its numeric id, not \"" + args[1] + "\"");
-    }
-    request["id"] = *id;
-    if (item) {
-        const std::optional<long long> row = Number(*item);
-        if (!row) {
-            return Usage("--item takes a number");
-        }
-        request["item"] = *row;
-    }
-    if (op == "set-text") {
-        request["text"] = args[2];
-    } else if (op == "select") {
-        const std::optional<long long> index = Number(args[2]);
-        if (!index || *index < 0) {
-            return Usage("select takes an item's index (0 is the first)");
-        }
-        request["index"] = *index;
-    } else if (op == "check") {
-        if (args[2] != "on" && args[2] != "off") {
-            return Usage("check takes on or off");
-        }
-        request["checked"] = args[2] == "on";
-    }
-    const std::optional<json> reply = AskNamed(args[0], request);
+    const std::optional<json> reply = AskNamed(v.window, request);
     if (!reply) {
         return kFailed;
     }
@@ -346,41 +288,26 @@ int Ui::Control(const std::string& op) {
 }
 
 int Ui::Key() {
-    const std::optional<std::string> text = Option("--text");
-    if (args.empty() || (text && args.size() != 1) || (!text && args.size() < 2)) {
-        return Usage("key takes a window and keys, or a window and --text TEXT");
-    }
     json request;
-    if (text) {
-        request = {{"op", "type"}, {"text", *text}};
+    if (v.typed) {
+        request = {{"op", "type"}, {"text", *v.typed}};
     } else {
         json keys = json::array();
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            const std::optional<UINT> key = VirtualKey(args[i]);
-            if (!key) {
-                return Usage("unknown key \"" + args[i] + "\"");
-            }
-            keys.push_back(*key);
+        for (const std::string& name : v.keys) {
+            keys.push_back(*VirtualKey(name));  // checked as the command line was read
         }
         request = {{"op", "key"}, {"keys", keys}};
     }
-    const std::optional<json> reply = AskNamed(args[0], request);
+    const std::optional<json> reply = AskNamed(v.window, request);
     return reply ? Done(*reply, "") : kFailed;
 }
 
 int Ui::Menu() {
-    if (args.empty() || args.size() > 2) {
-        return Usage("menu takes a window and, to choose one, a command id");
-    }
     json request = {{"op", "menu"}};
-    if (args.size() == 2) {
-        const std::optional<long long> command = Number(args[1]);
-        if (!command || *command <= 0 || *command > 0xFFFF) {
-            return Usage("a menu command is named by its numeric id, not \"" + args[1] + "\"");
-        }
-        request["command"] = *command;
+    if (v.menuCommand) {
+        request["command"] = *v.menuCommand;
     }
-    const std::optional<json> reply = AskNamed(args[0], request);
+    const std::optional<json> reply = AskNamed(v.window, request);
     if (!reply) {
         return kFailed;
     }
@@ -388,13 +315,10 @@ int Ui::Menu() {
 }
 
 int Ui::MessageBox() {
-    const std::optional<std::string> answer = Option("--answer");
-    if (args.size() > 1) {
-        return Usage("msgbox takes at most one window");
-    }
+    const std::optional<std::string>& answer = v.answer;
     std::vector<std::uint64_t> candidates;
-    if (args.size() == 1) {
-        const std::optional<std::uint64_t> window = Window(args[0]);
+    if (!v.window.empty()) {
+        const std::optional<std::uint64_t> window = Window(v.window);
         if (!window) {
             return kFailed;
         }
@@ -427,12 +351,12 @@ int Ui::MessageBox() {
         const std::optional<json> reply = Ask(window, {{"op", "msgbox"}, {"answer", *id}});
         return reply ? Done(*reply, MessageBoxAsText(*reply)) : kFailed;
     }
-    return Fail(kFailed, args.empty() ? "no message box is open"
-                                      : "no message box is open in \"" + args[0] + "\"");
+    return Fail(kFailed, v.window.empty() ? "no message box is open"
+                                          : "no message box is open in \"" + v.window + "\"");
 }
 
 int Ui::Tray() {
-    if (args.empty()) {
+    if (!v.trayClick) {
         const auto icons = simclient::ListNotificationIcons(*connection);
         if (!icons) {
             return Fail(kFailed, "the connection to simhost broke");
@@ -452,16 +376,10 @@ int Ui::Tray() {
         }
         return Done(list, text);
     }
-    const bool right = Flag("--right");
-    const bool twice = Flag("--double");
-    if (args.size() != 3 || args[0] != "click") {
-        return Usage("tray takes nothing (the list) or click OWNER ID");
-    }
-    const std::optional<long long> id = Number(args[2]);
-    if (!id) {
-        return Usage("an icon's id is a number");
-    }
-    const std::optional<std::uint64_t> owner = Window(args[1]);
+    const bool right = v.right;
+    const bool twice = v.twice;
+    const std::uint32_t id = v.iconId;
+    const std::optional<std::uint64_t> owner = Window(v.window);
     if (!owner) {
         return kFailed;
     }
@@ -473,10 +391,9 @@ int Ui::Tray() {
         messages.push_back(right ? WM_RBUTTONUP : WM_LBUTTONUP);
     }
     for (const UINT message : messages) {
-        const DWORD error = simclient::ClickNotificationIcon(
-            *connection, *owner, static_cast<std::uint32_t>(*id), message);
+        const DWORD error = simclient::ClickNotificationIcon(*connection, *owner, id, message);
         if (error != ERROR_SUCCESS) {
-            return Fail(kFailed, "no icon " + std::to_string(*id) + " of window " + Hex(*owner) +
+            return Fail(kFailed, "no icon " + std::to_string(id) + " of window " + Hex(*owner) +
                                      " (error " + std::to_string(error) + ")");
         }
     }
@@ -484,53 +401,153 @@ int Ui::Tray() {
 }
 
 int Ui::Run() {
-    if (args.empty()) {
-        return Usage("no ui command given");
-    }
-    const std::string command = args.front();
-    args.erase(args.begin());
-    if (command == "--help" || command == "-h" || Flag("--help") || Flag("-h")) {
-        std::fputs(kUsage, stdout);
-        return kOk;
-    }
-    asJson = Flag("--json");
-    static const char* const known[] = {"windows", "dump", "click", "set-text", "select",
-                                        "check",   "key",  "menu",  "msgbox",   "tray"};
-    if (std::find_if(std::begin(known), std::end(known),
-                     [&](const char* name) { return command == name; }) == std::end(known)) {
-        return Usage("unknown ui command " + command);
-    }
-    if (command == "windows" && !args.empty()) {
-        return Usage("windows takes no arguments");
-    }
     if (!Connect()) {
         return kNotRunning;
     }
-    if (command == "windows") {
+    if (v.command == "windows") {
         return Windows();
     }
-    if (command == "dump") {
+    if (v.command == "dump") {
         return Dump();
     }
-    if (command == "key") {
+    if (v.command == "key") {
         return Key();
     }
-    if (command == "menu") {
+    if (v.command == "menu") {
         return Menu();
     }
-    if (command == "msgbox") {
+    if (v.command == "msgbox") {
         return MessageBox();
     }
-    if (command == "tray") {
+    if (v.command == "tray") {
         return Tray();
     }
-    return Control(command);
+    return Control();
 }
 
 }  // namespace
 
-int UiMain(const std::string& directory, const std::vector<std::string>& args) {
-    return Ui(directory, args).Run();
+void AddUiCommand(CLI::App& app, Action& action) {
+    auto values = std::make_shared<UiValues>();
+    CLI::App* ui =
+        app.add_subcommand("ui", "read and drive the programs' windows, as a person would");
+    ui->add_flag("--json", values->json, "print the answer as JSON (docs/automation.md)");
+    const std::string exitCodes = cmdline::ExitCodes({{0, "done"},
+                                                      {1,
+                                                       "failed (no such window or control, "
+                                                       "refused)"},
+                                                      {2, "bad arguments"},
+                                                      {4, "no simhost running in D"}});
+    ui->footer(
+        "A window is named by its exact title or by its handle (as `windows` lists it); a\n"
+        "control by its numeric id.\n\n" +
+        exitCodes);
+    ui->require_subcommand(1);
+    const auto command = [&](const char* name, const char* description) {
+        CLI::App* sub = ui->add_subcommand(name, description);
+        sub->callback([values, name, &action] {
+            values->command = name;
+            action = [values](const std::string& directory) {
+                return Ui(directory, *values).Run();
+            };
+        });
+        return sub;
+    };
+    const auto window = [&](CLI::App* sub) {
+        sub->add_option("WINDOW", values->window, "its title or handle")->required();
+    };
+    // Control ids are a dialog template's 16 bits; rows and indexes an int on the program's
+    // side, so a larger number is refused rather than wrapped onto another control or row.
+    const auto control = [&](CLI::App* sub) {
+        window(sub);
+        sub->add_option("ID", values->id, "the control's id")
+            ->required()
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    const std::optional<long long> id = Number(text);
+                    return id && *id >= 0 && *id <= 0xFFFF
+                               ? std::string()
+                               : "a control is named by its numeric id (0 to 65535), not \"" +
+                                     text + "\"";
+                },
+                "ID", "control id"));
+    };
+
+    command("windows", "the top-level windows, topmost first");
+    window(command("dump", "the window's control tree"));
+    CLI::App* click = command("click", "click a control (a list row or tab with --item)");
+    control(click);
+    click
+        ->add_option_function<int>(
+            "--item", [values](const int& item) { values->item = item; },
+            "a list row or tab (0 is the first), or an up-down's step 1 or -1")
+        ->type_name("N")
+        ->check(CLI::Range(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    CLI::App* setText = command("set-text", "type TEXT over an edit's text");
+    control(setText);
+    setText->add_option("TEXT", values->text, "the text")->required();
+    CLI::App* select = command("select", "choose an item of a list, combo box or tab control");
+    control(select);
+    select->add_option("INDEX", values->index, "the item (0 is the first)")
+        ->required()
+        ->check(CLI::Range(0, std::numeric_limits<int>::max()));
+    CLI::App* check = command("check", "tick or clear a check box or radio button");
+    control(check);
+    check->add_option("STATE", values->checked, "on or off")
+        ->required()
+        ->check(CLI::IsMember({"on", "off"}));
+
+    CLI::App* key = command("key", "press keys or type text in the focused control");
+    key->footer(
+        "Keys: Enter, Escape, Tab, Space, Backspace, Up, Down, Left, Right, Home, End,\n"
+        "PageUp, PageDown, Insert, Delete, F1..F12, a letter or digit.\n\n" +
+        exitCodes);
+    window(key);
+    CLI::Option* keys =
+        key->add_option("KEY", values->keys, "the keys, in order")
+            ->check(CLI::Validator(
+                [](std::string& name) {
+                    return VirtualKey(name) ? std::string() : "unknown key \"" + name + "\"";
+                },
+                "KEY", "key"));
+    CLI::Option* typed =
+        key->add_option_function<std::string>(
+               "--text", [values](const std::string& text) { values->typed = text; },
+               "type this text")
+            ->type_name("T");
+    keys->excludes(typed);
+    key->callback([values, keys, &action] {
+        if (keys->count() == 0 && !values->typed) {
+            throw CLI::RequiredError("KEY or --text");
+        }
+        values->command = "key";
+        action = [values](const std::string& directory) { return Ui(directory, *values).Run(); };
+    });
+
+    CLI::App* menu =
+        command("menu", "the window's menu, or choose the item of COMMAND as a person would");
+    window(menu);
+    menu->add_option_function<int>(
+            "COMMAND", [values](const int& id) { values->menuCommand = id; }, "a command id")
+        ->check(CLI::Range(1, 0xFFFF));
+
+    CLI::App* msgbox =
+        command("msgbox", "read (and answer) the topmost message box, or WINDOW's own");
+    msgbox->add_option("WINDOW", values->window, "its title or handle");
+    msgbox
+        ->add_option_function<std::string>(
+            "--answer", [values](const std::string& answer) { values->answer = answer; },
+            "OK, Cancel, Abort, Retry, Ignore, Yes, No, Close, Help, a button's text or id")
+        ->type_name("BUTTON");
+
+    CLI::App* tray = command("tray", "the notification-area icons");
+    tray->require_subcommand(0, 1);
+    CLI::App* trayClick = tray->add_subcommand("click", "click an icon as a person would");
+    trayClick->add_option("OWNER", values->window, "the icon's owner window")->required();
+    trayClick->add_option("ID", values->iconId, "the icon's id")->required();
+    trayClick->add_flag("--right", values->right, "with the right button");
+    trayClick->add_flag("--double", values->twice, "twice, as a double click");
+    trayClick->callback([values] { values->trayClick = true; });
 }
 
 }  // namespace simhost

@@ -5,13 +5,14 @@
 // the commands and their --json output.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <CLI/CLI.hpp>
+
+#include "simhost/cli/cli.h"
 
 namespace simhost {
 
-// `args` are what follows `ui`; returns the exit code (0 done, 1 failed, 2 bad arguments, 4 no
-// simhost running in `directory`).
-int UiMain(const std::string& directory, const std::vector<std::string>& args);
+// Adds `ui` and its commands to `app`; the one chosen sets `action` (0 done, 1 failed, 4 no
+// simhost running in the directory).
+void AddUiCommand(CLI::App& app, Action& action);
 
 }  // namespace simhost

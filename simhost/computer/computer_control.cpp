@@ -68,6 +68,14 @@ ControlResult SimComputer::AddNetwork(const ScenarioNetwork& network) {
             return ControlResult::Failed("a network with BSSID " + bssid + " is already there");
         }
     }
+    // A station never hears its own address as another's beacon: an access point or cell with
+    // an adapter's MAC would make that adapter talk to itself.
+    for (const auto& adapter : adapters) {
+        if (adapter->Config().mac == network.bssid) {
+            return ControlResult::Failed("BSSID " + bssid + " is the MAC address of adapter " +
+                                         Quoted(adapter->Config().deviceName));
+        }
+    }
     if (!world.AddNetwork(ToNetworkConfig(network))) {
         return ControlResult::Failed("network " + bssid + " is not one the air can carry");
     }

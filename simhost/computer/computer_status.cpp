@@ -8,6 +8,13 @@ namespace {
 
 using nlohmann::json;
 
+// An SSID that is no UTF-8 keeps its exact bytes beside the text (docs/control.md).
+void PutSsidHex(json& entry, const std::string& ssid) {
+    if (!scenario_file::IsUtf8(ssid)) {
+        entry["ssidHex"] = scenario_file::FormatHex({ssid.begin(), ssid.end()});
+    }
+}
+
 json OsJson(const ScenarioOs& os) {
     return json{{"name", os.name},
                 {"platformId", os.platformId},
@@ -32,6 +39,7 @@ json AdapterJson(const AdapterReport& adapter) {
                {"associated", adapter.associated},
                {"accessPoint", adapter.accessPoint},
                {"ssid", adapter.ssid}};
+    PutSsidHex(entry, adapter.ssid);
     entry["bssid"] = adapter.bssid ? json(FormatMacAddress(*adapter.bssid)) : json(nullptr);
     entry["channel"] = adapter.channel != 0 ? json(adapter.channel) : json(nullptr);
     entry["rssi"] = adapter.rssi ? json(*adapter.rssi) : json(nullptr);
@@ -39,13 +47,15 @@ json AdapterJson(const AdapterReport& adapter) {
 }
 
 json NetworkJson(const ScenarioNetwork& network) {
-    return json{{"ssid", network.ssid},
-                {"bssid", scenario_file::FormatMacAddress(network.bssid)},
-                {"channel", network.channel},
-                {"rssi", network.rssi},
-                {"privacy", network.privacy},
-                {"authentication", scenario_file::AuthName(network.authentication)},
-                {"mode", scenario_file::ModeName(network.mode)}};
+    json entry{{"ssid", network.ssid},
+               {"bssid", scenario_file::FormatMacAddress(network.bssid)},
+               {"channel", network.channel},
+               {"rssi", network.rssi},
+               {"privacy", network.privacy},
+               {"authentication", scenario_file::AuthName(network.authentication)},
+               {"mode", scenario_file::ModeName(network.mode)}};
+    PutSsidHex(entry, network.ssid);
+    return entry;
 }
 
 }  // namespace

@@ -1,41 +1,15 @@
 #include "computer/pcap_reader.h"
 
+#include <pcap/pcap.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
-constexpr ULONG kMagicMicro = 0xA1B2C3D4;
-constexpr ULONG kMagicNano = 0xA1B23C4D;
-constexpr ULONG kLinkTypeEthernet = 1;
-constexpr size_t kFileHeaderSize = 24;
-constexpr size_t kRecordHeaderSize = 16;
-
-ULONG Swap(ULONG value) {
-    return ((value & 0xFF) << 24) | ((value & 0xFF00) << 8) | ((value >> 8) & 0xFF00) |
-           (value >> 24);
-}
-
-class Reader {
-  public:
-    Reader(std::span<const BYTE> bytes, bool swapped) : bytes(bytes), swapped(swapped) {}
-
-    ULONG U32(size_t offset) const {
-        ULONG value = 0;
-        std::memcpy(&value, bytes.data() + offset, sizeof(value));
-        return swapped ? Swap(value) : value;
-    }
-    USHORT U16(size_t offset) const {
-        USHORT value = 0;
-        std::memcpy(&value, bytes.data() + offset, sizeof(value));
-        return swapped ? static_cast<USHORT>((value >> 8) | (value << 8)) : value;
-    }
-
-  private:
-    std::span<const BYTE> bytes;
-    bool swapped;
-};
+constexpr ULONGLONG kNanosecondsPerSecond = 1'000'000'000ull;
 
 PcapReadResult Failure(std::string message) {
     PcapReadResult result;
@@ -43,10 +17,55 @@ PcapReadResult Failure(std::string message) {
     return result;
 }
 
-void PutU32(std::vector<BYTE>& out, ULONG value) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<BYTE>(value >> (8 * i)));
+// libpcap's reason for refusing a file's header, as ours.
+std::string NotACapture(const char* said) {
+    return std::string("not a pcap or pcapng file: ") + said;
+}
+
+// Reads every record of an open capture, closing it. libpcap reads both byte orders, both time
+// stamp units and pcapng, and refuses what is cut short or claims more than it may hold; what
+// it lets through that a frame cannot be (a time past its second, more bytes than the wire
+// carried) is refused here.
+PcapReadResult ReadAll(pcap_t* capture) {
+    struct Closer {
+        pcap_t* capture;
+        ~Closer() { pcap_close(capture); }
+    } closer{capture};
+    if (const int linkType = pcap_datalink(capture); linkType != DLT_EN10MB) {
+        return Failure("link type " + std::to_string(linkType) + " is not Ethernet (1)");
     }
+    PcapReadResult result;
+    pcap_pkthdr* header = nullptr;
+    const u_char* data = nullptr;
+    int read = 0;
+    while ((read = pcap_next_ex(capture, &header, &data)) == 1) {
+        const std::string record = "record " + std::to_string(result.records.size()) + ": ";
+        // Asked for nanoseconds, libpcap puts them where the microseconds usually are.
+        const auto fraction = static_cast<ULONGLONG>(header->ts.tv_usec);
+        if (fraction >= kNanosecondsPerSecond) {
+            return Failure(record + "bad timestamp fraction " + std::to_string(fraction));
+        }
+        if (header->caplen > header->len) {
+            return Failure(record + "captured length " + std::to_string(header->caplen) +
+                           " exceeds the original length " + std::to_string(header->len));
+        }
+        if (header->caplen > kMaxPcapRecordLength) {
+            return Failure(record + "length " + std::to_string(header->caplen) +
+                           " exceeds the largest record taken (" +
+                           std::to_string(kMaxPcapRecordLength) + ")");
+        }
+        PcapRecord entry;
+        entry.timestampNs =
+            static_cast<ULONGLONG>(header->ts.tv_sec) * kNanosecondsPerSecond + fraction;
+        entry.originalLength = header->len;
+        entry.data.assign(data, data + header->caplen);
+        result.records.push_back(std::move(entry));
+    }
+    if (read != PCAP_ERROR_BREAK) {
+        return Failure("record " + std::to_string(result.records.size()) + ": " +
+                       pcap_geterr(capture));
+    }
+    return result;
 }
 
 }  // namespace
@@ -55,99 +74,49 @@ PcapReadResult ReadPcap(std::span<const BYTE> bytes) {
     if (bytes.size() > kMaxPcapFileSize) {
         return Failure("the file is larger than " + std::to_string(kMaxPcapFileSize) + " bytes");
     }
-    if (bytes.size() < kFileHeaderSize) {
-        return Failure("not a pcap file: shorter than its 24-byte header");
+    if (bytes.empty()) {
+        return Failure("not a capture file: it is empty");
     }
-    ULONG magic = 0;
-    std::memcpy(&magic, bytes.data(), sizeof(magic));
-    bool swapped = false;
-    bool nano = false;
-    if (magic == kMagicMicro || magic == kMagicNano) {
-        nano = magic == kMagicNano;
-    } else if (Swap(magic) == kMagicMicro || Swap(magic) == kMagicNano) {
-        swapped = true;
-        nano = Swap(magic) == kMagicNano;
-    } else {
-        return Failure("not a classic pcap file (unknown magic number)");
+    // libpcap reads from a stream; the bytes are only read through it.
+    std::FILE* stream = fmemopen(const_cast<BYTE*>(bytes.data()), bytes.size(), "rb");
+    if (stream == nullptr) {
+        return Failure(std::string("cannot read: ") + std::strerror(errno));
     }
-    const Reader reader(bytes, swapped);
-    if (reader.U16(4) != 2) {
-        return Failure("unsupported pcap version " + std::to_string(reader.U16(4)) + "." +
-                       std::to_string(reader.U16(6)));
+    char message[PCAP_ERRBUF_SIZE] = {};
+    pcap_t* capture =
+        pcap_fopen_offline_with_tstamp_precision(stream, PCAP_TSTAMP_PRECISION_NANO, message);
+    if (capture == nullptr) {
+        std::fclose(stream);  // libpcap leaves a stream it refused to its caller
+        return Failure(NotACapture(message));
     }
-    const ULONG linkType = reader.U32(20) & 0x0FFFFFFF;  // the high bits carry FCS information
-    if (linkType != kLinkTypeEthernet) {
-        return Failure("link type " + std::to_string(linkType) + " is not Ethernet (1)");
-    }
-    ULONG snapLength = reader.U32(16);
-    if (snapLength == 0 || snapLength > kMaxPcapRecordLength) {
-        snapLength = kMaxPcapRecordLength;  // writers put 0 or 0xFFFF... for "no limit"
-    }
-
-    PcapReadResult result;
-    size_t offset = kFileHeaderSize;
-    while (offset < bytes.size()) {
-        const size_t index = result.records.size();
-        if (bytes.size() - offset < kRecordHeaderSize) {
-            return Failure("record " + std::to_string(index) + ": truncated header at byte " +
-                           std::to_string(offset));
-        }
-        const ULONG seconds = reader.U32(offset);
-        const ULONG fraction = reader.U32(offset + 4);
-        const ULONG captured = reader.U32(offset + 8);
-        const ULONG original = reader.U32(offset + 12);
-        if (fraction >= (nano ? 1'000'000'000u : 1'000'000u)) {
-            return Failure("record " + std::to_string(index) + ": bad timestamp fraction " +
-                           std::to_string(fraction));
-        }
-        if (captured > snapLength) {
-            return Failure("record " + std::to_string(index) + ": length " +
-                           std::to_string(captured) + " exceeds the snapshot length " +
-                           std::to_string(snapLength));
-        }
-        if (captured > original) {
-            return Failure("record " + std::to_string(index) + ": captured length " +
-                           std::to_string(captured) + " exceeds the original length " +
-                           std::to_string(original));
-        }
-        offset += kRecordHeaderSize;
-        if (bytes.size() - offset < captured) {
-            return Failure("record " + std::to_string(index) + ": truncated data (" +
-                           std::to_string(captured) + " bytes claimed, " +
-                           std::to_string(bytes.size() - offset) + " left)");
-        }
-        PcapRecord record;
-        record.timestampNs = static_cast<ULONGLONG>(seconds) * 1'000'000'000ull +
-                             static_cast<ULONGLONG>(fraction) * (nano ? 1u : 1000u);
-        record.originalLength = original;
-        record.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                           bytes.begin() + static_cast<std::ptrdiff_t>(offset + captured));
-        result.records.push_back(std::move(record));
-        offset += captured;
-    }
-    return result;
+    return ReadAll(capture);
 }
 
 PcapReadResult ReadPcapFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return Failure(path + ": cannot open");
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return Failure(path + ": cannot open: " + std::strerror(errno));
     }
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0) {
-        return Failure(path + ": cannot read");
+    if (S_ISDIR(status.st_mode)) {
+        return Failure(path + ": a directory, not a capture file");
     }
-    if (static_cast<unsigned long long>(size) > kMaxPcapFileSize) {
+    if (!S_ISREG(status.st_mode)) {
+        return Failure(path + ": not a regular file");
+    }
+    if (static_cast<unsigned long long>(status.st_size) > kMaxPcapFileSize) {
         return Failure(path + ": the file is larger than " + std::to_string(kMaxPcapFileSize) +
                        " bytes");
     }
-    file.seekg(0, std::ios::beg);
-    std::vector<BYTE> bytes(static_cast<size_t>(size));
-    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        return Failure(path + ": cannot read");
+    if (status.st_size == 0) {
+        return Failure(path + ": not a capture file: it is empty");
     }
-    PcapReadResult result = ReadPcap(bytes);
+    char message[PCAP_ERRBUF_SIZE] = {};
+    pcap_t* capture =
+        pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, message);
+    if (capture == nullptr) {
+        return Failure(path + ": " + NotACapture(message));
+    }
+    PcapReadResult result = ReadAll(capture);
     if (!result) {
         result.error = path + ": " + result.error;
     }
@@ -155,24 +124,30 @@ PcapReadResult ReadPcapFile(const std::string& path) {
 }
 
 std::vector<BYTE> WritePcap(const std::vector<std::vector<BYTE>>& frames) {
-    std::vector<BYTE> out;
-    PutU32(out, kMagicMicro);
-    out.push_back(2);
-    out.push_back(0);
-    out.push_back(4);
-    out.push_back(0);
-    PutU32(out, 0);  // time zone
-    PutU32(out, 0);  // accuracy
-    PutU32(out, 65535);
-    PutU32(out, kLinkTypeEthernet);
-    ULONG tick = 0;
-    for (const auto& frame : frames) {
-        PutU32(out, tick);
-        PutU32(out, 0);
-        PutU32(out, static_cast<ULONG>(frame.size()));
-        PutU32(out, static_cast<ULONG>(frame.size()));
-        out.insert(out.end(), frame.begin(), frame.end());
-        ++tick;
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    pcap_t* dead = pcap_open_dead(DLT_EN10MB, static_cast<int>(kMaxPcapRecordLength));
+    pcap_dumper_t* dumper =
+        stream != nullptr && dead != nullptr ? pcap_dump_fopen(dead, stream) : nullptr;
+    if (dumper == nullptr && stream != nullptr) {
+        std::fclose(stream);
     }
-    return out;
+    if (dumper != nullptr) {
+        ULONG second = 0;
+        for (const std::vector<BYTE>& frame : frames) {
+            pcap_pkthdr header{};
+            header.ts.tv_sec = second++;
+            header.caplen = static_cast<bpf_u_int32>(frame.size());
+            header.len = static_cast<bpf_u_int32>(frame.size());
+            pcap_dump(reinterpret_cast<u_char*>(dumper), &header, frame.data());
+        }
+        pcap_dump_close(dumper);  // closes the stream, which sets buffer and size
+    }
+    if (dead != nullptr) {
+        pcap_close(dead);
+    }
+    std::vector<BYTE> bytes(buffer, buffer + (buffer != nullptr ? size : 0));
+    std::free(buffer);
+    return bytes;
 }

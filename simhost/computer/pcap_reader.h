@@ -1,6 +1,8 @@
-// Classic pcap capture files, for replaying frames into a simulated adapter: both byte orders,
-// microsecond and nanosecond timestamps, Ethernet link type only. The bytes come from outside,
-// so every length is checked against the file and against fixed bounds before it is used.
+// Capture files, for replaying frames into a simulated adapter, read with libpcap: classic pcap
+// in both byte orders with microsecond or nanosecond time stamps, and pcapng (what tcpdump and
+// Wireshark save); Ethernet link type only. The bytes come from outside: libpcap checks each
+// length against the file and the link type's bounds, and what it lets through that a frame
+// cannot be is refused here too.
 #pragma once
 
 #include <span>
@@ -30,5 +32,5 @@ inline constexpr ULONG kMaxPcapRecordLength = 262144;
 PcapReadResult ReadPcap(std::span<const BYTE> bytes);
 PcapReadResult ReadPcapFile(const std::string& path);
 
-// Writes a classic little-endian microsecond pcap file of Ethernet frames (for tests and tools).
+// Writes a classic microsecond pcap file of Ethernet frames, one a second (for tests and tools).
 std::vector<BYTE> WritePcap(const std::vector<std::vector<BYTE>>& frames);

@@ -150,7 +150,7 @@ std::string ComputerEndpoint::StatusText(bool asJson) {
         if (adapter.plugged) {
             text += adapter.radio ? ", radio on" : ", radio off";
             if (adapter.associated) {
-                text += ", associated with \"" + adapter.ssid + "\" " +
+                text += ", associated with \"" + scenario_file::EscapedText(adapter.ssid) + "\" " +
                         scenario_file::FormatMacAddress(*adapter.bssid) + " channel " +
                         std::to_string(adapter.channel) + " " + std::to_string(*adapter.rssi) +
                         " dBm";
@@ -165,10 +165,11 @@ std::string ComputerEndpoint::StatusText(bool asJson) {
     }
     text += "networks:\n";
     for (const ScenarioNetwork& network : status.networks) {
-        text += "  \"" + network.ssid + "\"  " + scenario_file::FormatMacAddress(network.bssid) +
-                "  channel " + std::to_string(network.channel) + "  " +
-                std::to_string(network.rssi) + " dBm  " + (network.privacy ? "WEP" : "open") +
-                "  " + scenario_file::ModeName(network.mode) + "\n";
+        text += "  \"" + scenario_file::EscapedText(network.ssid) + "\"  " +
+                scenario_file::FormatMacAddress(network.bssid) + "  channel " +
+                std::to_string(network.channel) + "  " + std::to_string(network.rssi) + " dBm  " +
+                (network.privacy ? "WEP" : "open") + "  " + scenario_file::ModeName(network.mode) +
+                "\n";
     }
     text += "services:\n";
     for (const ServiceSnapshot& service : running) {
@@ -226,6 +227,10 @@ std::pair<bool, std::string> ComputerEndpoint::ChangeNetwork(
     if (fields.contains("privacy") && fields["privacy"] == false) {
         merged.erase("wepKey");
         merged["authentication"] = "open";
+    }
+    if (fields.contains("ssid") || fields.contains("ssidHex")) {
+        merged.erase("ssid");  // the old hex form would otherwise win over a new text
+        merged.erase("ssidHex");
     }
     merged.update(fields);
     merged["bssid"] = scenario_file::FormatMacAddress(current->bssid);

@@ -79,11 +79,14 @@ ordered_json RatesToJson(const std::vector<BYTE>& rates) {
 }
 
 ordered_json NetworkToJson(const ScenarioNetwork& network) {
-    ordered_json json = {
-        {"ssid", network.ssid},       {"bssid", FormatMacAddress(network.bssid)},
-        {"channel", network.channel}, {"rssi", network.rssi},
-        {"privacy", network.privacy},
-    };
+    ordered_json json = {{"ssid", network.ssid}};
+    if (!IsUtf8(network.ssid)) {
+        json["ssidHex"] = FormatHex({network.ssid.begin(), network.ssid.end()});
+    }
+    json["bssid"] = FormatMacAddress(network.bssid);
+    json["channel"] = network.channel;
+    json["rssi"] = network.rssi;
+    json["privacy"] = network.privacy;
     if (!network.wepKey.empty()) {
         json["wepKey"] = FormatHex(network.wepKey);
     }

@@ -378,13 +378,25 @@ std::vector<BYTE> ReadRates(const ObjectReader& reader, ULONG channel, ScenarioN
 }
 
 ScenarioNetwork ReadNetwork(const json& value, const std::string& path) {
-    ObjectReader reader(value, path,
-                        {"ssid", "bssid", "channel", "frequencyKhz", "rssi", "privacy", "wepKey",
-                         "authentication", "mode", "rates", "beaconPeriod", "atimWindow"});
+    ObjectReader reader(
+        value, path,
+        {"ssid", "ssidHex", "bssid", "channel", "frequencyKhz", "rssi", "privacy", "wepKey",
+         "authentication", "mode", "rates", "beaconPeriod", "atimWindow"});
     ScenarioNetwork network;
-    network.ssid = reader.RequireString("ssid");
+    // An SSID that is no UTF-8 comes as hex; the text beside it is then only its readable form.
+    const char* ssidKey = reader.Has("ssidHex") ? "ssidHex" : "ssid";
+    if (reader.Has("ssidHex")) {
+        std::optional<std::string> bytes = ParseSsidHex(reader.RequireString("ssidHex"));
+        if (!bytes) {
+            Refuse(reader.PathOf(ssidKey), "not an even count of hex digits");
+        }
+        network.ssid = std::move(*bytes);
+        reader.String("ssid");  // still a string, if given
+    } else {
+        network.ssid = reader.RequireString("ssid");
+    }
     if (network.ssid.size() > kMaxSsidBytes) {
-        Refuse(reader.PathOf("ssid"),
+        Refuse(reader.PathOf(ssidKey),
                "longer than 32 bytes (" + std::to_string(network.ssid.size()) + ")");
     }
     network.bssid = ReadUnicastMac(reader, "bssid");

@@ -249,6 +249,88 @@ std::optional<std::vector<BYTE>> ParseWepKey(std::string_view text) {
     }
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, 0 when there is none
+// (overlong forms, surrogates and code points past U+10FFFF are not well formed).
+size_t Utf8SequenceLength(std::string_view bytes) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const size_t length = Utf8SequenceLength(bytes);
+        if (length == 0) {
+            return false;
+        }
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
+
+std::optional<std::string> ParseSsidHex(std::string_view hex) {
+    if (hex.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<BYTE>> bytes = ParseHex(hex);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::string EscapedText(std::string_view bytes) {
+    std::string text;
+    while (!bytes.empty()) {
+        const unsigned char c = static_cast<unsigned char>(bytes.front());
+        const size_t length = Utf8SequenceLength(bytes);
+        if (c == '\\' || c == '"') {
+            text += '\\';
+            text += static_cast<char>(c);
+            bytes.remove_prefix(1);
+        } else if (length == 0 || c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
+            text += escape;
+            bytes.remove_prefix(1);
+        } else {
+            text.append(bytes.substr(0, length));
+            bytes.remove_prefix(length);
+        }
+    }
+    return text;
+}
+
 std::string FormatHex(const std::vector<BYTE>& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;

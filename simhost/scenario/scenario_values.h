@@ -49,6 +49,15 @@ bool IsFiveGhzPosition(ULONG channelPosition);
 std::optional<std::vector<BYTE>> ParseWepKey(std::string_view text);
 std::string FormatHex(const std::vector<BYTE>& bytes);  // lower case, no separators
 
+// SSIDs are up to 32 arbitrary bytes, but JSON strings are UTF-8. Where an SSID is not valid
+// UTF-8, JSON carries it as `ssidHex` (FormatHex of its bytes) beside `ssid`, whose bad bytes
+// show as U+FFFD; readers take `ssidHex` over `ssid`.
+bool IsUtf8(std::string_view bytes);
+std::optional<std::string> ParseSsidHex(std::string_view hex);  // an even count of hex digits
+// For lines of text: printable UTF-8 as it is; other bytes (NUL, controls, bytes that are no
+// UTF-8), '\\' and '"' as C escapes, so a line is never cut or garbled by what an SSID holds.
+std::string EscapedText(std::string_view bytes);
+
 const char* AuthName(ScenarioAuth auth);
 const char* ModeName(ScenarioNetworkMode mode);
 const char* LocationName(ScenarioFileLocation location);

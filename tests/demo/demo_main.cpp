@@ -2,21 +2,19 @@
 // dialog (in the text view when started in a terminal, with nothing under --headless), and
 // prints what the dialog held when it closed, so a script can check it.
 #include <cstdio>
-#include <cstring>
+#include <optional>
 
 #include "demo/demo_dialog.h"
 #include "demo/demo_resources.h"
 
 int main(int argc, char** argv) {
-    const render::ProgramOptions options = render::TakeProgramOptions(argc, argv);
-    if (argc > 1) {
-        const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
-        std::fprintf(help ? stdout : stderr,
-                     "%susage: demo_dialog [--headless]\n\n"
-                     "Shows a dialog with every control kind on the simulated computer of\n"
-                     "$SIMHOST_DIR; drive it with `simhost ui` or, in a terminal, with the keys.\n",
-                     help ? "" : "demo_dialog: unexpected argument\n");
-        return help ? 0 : 2;
+    render::ProgramOptions options;
+    if (const std::optional<int> code = render::ReadProgramOptions(
+            argc, argv, "demo_dialog",
+            "Shows a dialog with every control kind on the simulated computer of $SIMHOST_DIR;\n"
+            "drive it with `simhost ui` or, in a terminal, with the keys.",
+            options)) {
+        return *code;
     }
     std::string why;
     if (!render::JoinDesktop(&why)) {

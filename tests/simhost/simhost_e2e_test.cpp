@@ -247,16 +247,83 @@ TEST_F(WholeComputerTest, AKilledClientIsCleanedUpAndTheNextOneIsServed) {
 }
 
 TEST_F(WholeComputerTest, ControlCommandsRefuseBadArgumentsAndAMissingComputer) {
-    EXPECT_EQ(Simhost({"signal", kMac}).code, 2);
-    EXPECT_EQ(Simhost({"network", "add", "--ssid", "X"}).code, 2);
-    EXPECT_EQ(Simhost({"trace", "--process", "none"}).code, 2);
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{"signal", kMac}, 2, "DBM is required"},
+        {{"network", "add", "--ssid", "X"}, 2, "--bssid is required"},
+        {{"trace", "--process", "none"}, 2, "--process"},
+        {{"--bogus"}, 2, "not expected: --bogus"},
+        {{"serve", "--scenario"}, 2, "--scenario: 1 required F missing"},
+        // Numbers past an int are refused, not wrapped onto another control or row.
+        {{"ui", "select", "W", "4294968296", "0"},
+         2,
+         "numeric id (0 to 65535), not \"4294968296\""},
+        {{"ui", "click", "W", "5", "--item", "4294967297"}, 2, "--item: Value 4294967297 not"},
+        {{"inject", kMac, directory}, 1, "a directory, not a capture file"},
+        {{"network", "add", "--ssid", "Mine", "--bssid", kMac, "--channel", "1"},
+         1,
+         "is the MAC address of adapter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Ran ran = Simhost(c.args);
+        EXPECT_EQ(ran.code, c.code) << ran.err;
+        EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
+    }
     const Ran help = Simhost({"inject", "--help"});
     EXPECT_EQ(help.code, 0);
-    EXPECT_NE(help.out.find("usage: simhost [--dir D] inject"), std::string::npos);
+    EXPECT_NE(help.out.find("Usage: simhost inject"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Exit codes: 0 done"), std::string::npos) << help.out;
     const Ran missing =
         RunProgram(directory, {SIMHOST_BIN, "--dir", directory + "/none", "status"});
     EXPECT_EQ(missing.code, 4);
     EXPECT_FALSE(std::filesystem::exists(directory + "/none/simhost.sock"));
+
+    // A directory whose socket path cannot fit is refused before anything is made in it.
+    const std::string tooLong = directory + "/" + std::string(120, 'd');
+    const Ran serve = RunProgram(directory, {SIMHOST_BIN, "--dir", tooLong, "serve"});
+    EXPECT_EQ(serve.code, 2);
+    EXPECT_NE(serve.err.find("is too long"), std::string::npos) << serve.err;
+    EXPECT_FALSE(std::filesystem::exists(tooLong));
+}
+
+// SSIDs are bytes: one that is no UTF-8, or holds a NUL, goes through the commands and comes
+// back exactly in JSON (as hex beside the text) and escaped in the text report.
+TEST_F(WholeComputerTest, SsidsOfAnyBytesGoThroughTheControlCommands) {
+    const std::string bssid = "02:10:00:00:00:31";
+    const Ran added = Simhost(
+        {"network", "add", "--ssid", "Caf\xe9\xff", "--bssid", bssid, "--channel", "6", "--json"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    EXPECT_EQ(json::parse(added.out)["ok"], true);
+    const auto network = [&](const json& status) {
+        for (const json& entry : status["networks"]) {
+            if (entry["bssid"] == bssid) {
+                return entry;
+            }
+        }
+        return json();
+    };
+    EXPECT_EQ(network(Status())["ssidHex"], "436166e9ff");
+    EXPECT_FALSE(network(Status())["ssid"].get<std::string>().empty());
+
+    ASSERT_EQ(Simhost({"network", "set", bssid, "--ssid-hex", "41004209"}).code, 0);
+    const Ran text = Simhost({"status"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_NE(text.out.find("\"A\\x00B\\x09\"  " + bssid), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("services:"), std::string::npos) << "the report goes on after a NUL";
+    EXPECT_EQ(network(Status())["ssid"], std::string("A\0B\t", 4)) << "UTF-8, so no hex";
+
+    // A text SSID replaces the hex one; the other way round as well.
+    ASSERT_EQ(Simhost({"network", "set", bssid, "--ssid", "Plain"}).code, 0);
+    EXPECT_EQ(network(Status())["ssid"], "Plain");
+    EXPECT_FALSE(network(Status()).contains("ssidHex"));
+    const Ran set = Simhost({"network", "set", bssid, "--ssid", "\xff"});
+    EXPECT_EQ(set.code, 0) << set.err;
+    EXPECT_EQ(network(Status())["ssidHex"], "ff");
+    EXPECT_EQ(Simhost({"network", "set", bssid, "--ssid-hex", "4"}).code, 1);
 }
 
 }  // namespace

@@ -1,52 +1,56 @@
 #include "options.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <string_view>
+#include <cstdint>
+
+#include "cmdline/cmdline.h"
 
 namespace fxcap {
 
-const char* const kUsage =
-    "usage: fxcap -i ADAPTER [-w FILE] [-c COUNT] [-s SNAPLEN] [-G SECONDS] [-p] [--summary]\n"
-    "             [--program FILE | expression...]\n"
-    "       fxcap -D\n"
-    "       fxcap -d [-s SNAPLEN] [--program FILE | expression...]\n"
-    "\n"
-    "Captures frames from an adapter of the simulated computer (SIMHOST_DIR) through Ferrox.\n"
-    "  -i ADAPTER      the adapter: its device name (\"{GUID}\" or \"\\Device\\{GUID}\") or its "
-    "MAC\n"
-    "                  address (\"00:0A:1B:2C:3D:4E\" or with '-')\n"
-    "  -w FILE         write the frames to a pcap file (tcpdump -r and Wireshark read it)\n"
-    "  -c COUNT        stop after COUNT frames\n"
-    "  -s SNAPLEN      keep at most SNAPLEN bytes of each frame (1 to 65535; 0 means 65535)\n"
-    "  -G SECONDS      stop after SECONDS seconds\n"
-    "  -p              do not put the adapter into promiscuous mode\n"
-    "  --summary       print one line per frame (the default without -w)\n"
-    "  --program FILE  a classic BPF program, as `tcpdump -ddd` prints one\n"
-    "  -D              list the adapters and exit\n"
-    "  -d              print the compiled filter program and exit\n"
-    "  expression      a filter in tcpdump's language, compiled with libpcap\n"
-    "  --help          this text\n"
-    "At the end fxcap reports the frames captured and those lost to it.\n";
-
 namespace {
 
-bool ParseNumber(std::string_view text, std::uint64_t limit, std::uint64_t* value) {
-    if (text.empty() || text.size() > 20) {
-        return false;
-    }
-    std::uint64_t result = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        result = result * 10 + static_cast<std::uint64_t>(c - '0');
-        if (result > limit) {
-            return false;
-        }
-    }
-    *value = result;
-    return true;
+constexpr const char* kDescription =
+    "Captures frames from an adapter of the simulated computer (SIMHOST_DIR) through Ferrox.\n"
+    "  fxcap -i ADAPTER [-w FILE] [-c COUNT] [-s SNAPLEN] [-G SECONDS] [-p] [--summary]\n"
+    "        [--program FILE | expression...]\n"
+    "  fxcap -D\n"
+    "  fxcap -d [-s SNAPLEN] [--program FILE | expression...]\n"
+    "At the end fxcap reports the frames captured and those lost to it.";
+
+void Define(CLI::App& app, Options& o, std::vector<std::string>& words) {
+    cmdline::Configure(app, cmdline::ExitCodes({{0, "done"},
+                                                {1,
+                                                 "no such adapter, no driver, a file that "
+                                                 "cannot be written, the adapter gone"},
+                                                {2, "bad arguments, expression or program"}}));
+    app.add_option("-i", o.adapter,
+                   "the adapter: its device name (\"{GUID}\" or \"\\Device\\{GUID}\") or its MAC "
+                   "address (\"00:0A:1B:2C:3D:4E\" or with '-')")
+        ->type_name("ADAPTER")
+        ->check(cmdline::kNotEmpty);
+    app.add_option("-w", o.writeFile,
+                   "write the frames to a pcap file (tcpdump -r and "
+                   "Wireshark read it)")
+        ->type_name("FILE")
+        ->check(cmdline::kNotEmpty);
+    app.add_option("-c", o.count, "stop after COUNT frames")
+        ->type_name("COUNT")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1000000000000}));
+    app.add_option("-s", o.snapLength,
+                   "keep at most SNAPLEN bytes of each frame (1 to 65535; 0 "
+                   "means 65535)")
+        ->type_name("SNAPLEN")
+        ->check(CLI::Range(0u, 65535u));
+    app.add_option("-G", o.seconds, "stop after SECONDS seconds")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(1u, 86400u * 365u));
+    app.add_flag_callback(
+        "-p", [&o] { o.promiscuous = false; }, "do not put the adapter into promiscuous mode");
+    app.add_flag("--summary", o.summary, "print one line per frame (the default without -w)");
+    app.add_option("--program", o.programFile, "a classic BPF program, as `tcpdump -ddd` prints")
+        ->type_name("FILE");
+    app.add_flag("-D,--list", o.list, "list the adapters and exit");
+    app.add_flag("-d", o.dumpProgram, "print the compiled filter program and exit");
+    app.add_option("expression", words, "a filter in tcpdump's language, compiled with libpcap");
 }
 
 }  // namespace
@@ -54,92 +58,38 @@ bool ParseNumber(std::string_view text, std::uint64_t limit, std::uint64_t* valu
 ParsedOptions ParseOptions(int argc, const char* const* argv) {
     ParsedOptions parsed;
     Options& o = parsed.options;
-    auto fail = [&](std::string message) {
-        parsed.error = std::move(message);
+    CLI::App app(kDescription, "fxcap");
+    std::vector<std::string> words;
+    Define(app, o, words);
+    if (const std::optional<cmdline::Stop> stop = cmdline::Check(app, argc, argv)) {
+        o.help = stop->exitCode == cmdline::kExitOk;
+        (o.help ? parsed.help : parsed.error) = stop->text;
+        return parsed;
+    }
+    for (const std::string& word : words) {
+        o.expression += (o.expression.empty() ? "" : " ") + word;
+    }
+    if (o.snapLength == 0) {
+        o.snapLength = 65535;
+    }
+    const auto fail = [&](const std::string& message) {
+        parsed.error = "fxcap: " + message + "\nRun `fxcap --help` for more.\n";
         return parsed;
     };
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        // Options that take a value: the next argument.
-        auto value = [&](std::string_view name, std::string* out) {
-            if (i + 1 >= argc) {
-                parsed.error = std::string(name) + " needs a value";
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        std::string text;
-        std::uint64_t number = 0;
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "-D" || arg == "--list") {
-            o.list = true;
-        } else if (arg == "-d") {
-            o.dumpProgram = true;
-        } else if (arg == "-p") {
-            o.promiscuous = false;
-        } else if (arg == "--summary") {
-            o.summary = true;
-        } else if (arg == "-i") {
-            if (!value(arg, &o.adapter)) {
-                return parsed;
-            }
-            if (o.adapter.empty()) {
-                return fail("-i needs an adapter name or MAC address");
-            }
-        } else if (arg == "-w") {
-            if (!value(arg, &o.writeFile)) {
-                return parsed;
-            }
-            if (o.writeFile.empty()) {
-                return fail("-w needs a file name");
-            }
-        } else if (arg == "--program") {
-            if (!value(arg, &o.programFile)) {
-                return parsed;
-            }
-        } else if (arg == "-c") {
-            if (!value(arg, &text)) {
-                return parsed;
-            }
-            if (!ParseNumber(text, UINT64_MAX / 10, &number) || number == 0) {
-                return fail("-c: \"" + text + "\" is not a positive count");
-            }
-            o.count = number;
-        } else if (arg == "-s") {
-            if (!value(arg, &text)) {
-                return parsed;
-            }
-            if (!ParseNumber(text, 65535, &number)) {
-                return fail("-s: \"" + text + "\" is not a snap length from 0 to 65535");
-            }
-            o.snapLength = number == 0 ? 65535 : static_cast<std::uint32_t>(number);
-        } else if (arg == "-G") {
-            if (!value(arg, &text)) {
-                return parsed;
-            }
-            if (!ParseNumber(text, 86400 * 365, &number) || number == 0) {
-                return fail("-G: \"" + text + "\" is not a positive number of seconds");
-            }
-            o.seconds = static_cast<std::uint32_t>(number);
-        } else if (arg == "--") {
-            for (++i; i < argc; ++i) {
-                o.expression += (o.expression.empty() ? "" : " ") + std::string(argv[i]);
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return fail("unknown option " + std::string(arg));
-        } else {
-            o.expression += (o.expression.empty() ? "" : " ") + std::string(arg);
-        }
-    }
-    if (o.help) {
-        return parsed;
-    }
     if (!o.programFile.empty() && !o.expression.empty()) {
         return fail("give either --program or an expression, not both");
     }
-    if (o.list || o.dumpProgram) {
+    if (o.list) {
+        // Listing takes nothing else: a word given with it was meant for something.
+        if (!o.expression.empty() || !o.programFile.empty() || o.dumpProgram) {
+            return fail("-D lists the adapters and takes nothing else, not \"" +
+                        (o.expression.empty() ? std::string(o.dumpProgram ? "-d" : "--program")
+                                              : o.expression) +
+                        "\"");
+        }
+        return parsed;
+    }
+    if (o.dumpProgram) {
         return parsed;
     }
     if (o.adapter.empty()) {

@@ -23,13 +23,13 @@ struct Options {
 
 struct ParsedOptions {
     Options options;
-    std::string error;  // empty when the command line is good
+    std::string help;   // the help text, for --help
+    std::string error;  // what is wrong, as fxcap says it; empty when the command line is good
 
     explicit operator bool() const { return error.empty(); }
 };
 
+// Reads the command line (CLI11, the programs' shared convention); says nothing itself.
 ParsedOptions ParseOptions(int argc, const char* const* argv);
-
-extern const char* const kUsage;
 
 }  // namespace fxcap

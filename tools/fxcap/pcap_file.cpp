@@ -1,18 +1,11 @@
 #include "pcap_file.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 namespace fxcap {
 namespace {
 
-constexpr std::uint32_t kMagicMicroseconds = 0xA1B2C3D4;
-constexpr std::uint32_t kLinkTypeEthernet = 1;
 constexpr std::uint64_t kUnixEpochAsSystemTime = 116444736000000000ULL;
-
-void Put32(std::uint8_t* out, std::uint32_t value) {
-    std::memcpy(out, &value, 4);  // the file is little-endian; its magic says so to readers
-}
 
 }  // namespace
 
@@ -21,20 +14,15 @@ PcapWriter::~PcapWriter() {
 }
 
 bool PcapWriter::Open(const std::string& path, std::uint32_t snapLength, std::string* error) {
-    file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = path + ": " + std::strerror(errno);
+    dead = pcap_open_dead(DLT_EN10MB, static_cast<int>(snapLength));
+    if (dead == nullptr) {
+        *error = path + ": cannot make a capture handle";
+        failed = true;
         return false;
     }
-    std::uint8_t header[24] = {};
-    Put32(header, kMagicMicroseconds);
-    const std::uint16_t major = 2, minor = 4;
-    std::memcpy(header + 4, &major, 2);
-    std::memcpy(header + 6, &minor, 2);
-    Put32(header + 16, snapLength);
-    Put32(header + 20, kLinkTypeEthernet);
-    if (std::fwrite(header, sizeof(header), 1, file) != 1 || std::fflush(file) != 0) {
-        *error = path + ": " + std::strerror(errno);
+    dumper = pcap_dump_open(dead, path.c_str());
+    if (dumper == nullptr) {
+        *error = pcap_geterr(dead);  // names the path and says why
         failed = true;
         return false;
     }
@@ -43,29 +31,32 @@ bool PcapWriter::Open(const std::string& path, std::uint32_t snapLength, std::st
 
 bool PcapWriter::Write(std::uint64_t unixMicroseconds, std::span<const std::uint8_t> bytes,
                        std::uint32_t wireLength) {
-    if (file == nullptr || failed) {
+    if (dumper == nullptr || failed) {
         return false;
     }
-    std::uint8_t record[16];
-    Put32(record, static_cast<std::uint32_t>(unixMicroseconds / 1000000));
-    Put32(record + 4, static_cast<std::uint32_t>(unixMicroseconds % 1000000));
-    Put32(record + 8, static_cast<std::uint32_t>(bytes.size()));
-    Put32(record + 12, wireLength);
-    if (std::fwrite(record, sizeof(record), 1, file) != 1 ||
-        (!bytes.empty() && std::fwrite(bytes.data(), bytes.size(), 1, file) != 1)) {
-        failed = true;
-    }
+    pcap_pkthdr header{};
+    header.ts.tv_sec = static_cast<time_t>(unixMicroseconds / 1000000);
+    header.ts.tv_usec = static_cast<suseconds_t>(unixMicroseconds % 1000000);
+    header.caplen = static_cast<bpf_u_int32>(bytes.size());
+    header.len = wireLength;
+    pcap_dump(reinterpret_cast<u_char*>(dumper), &header, bytes.data());
+    // pcap_dump says nothing of a failed write; the stream remembers it.
+    failed = std::ferror(pcap_dump_file(dumper)) != 0;
     return !failed;
 }
 
 bool PcapWriter::Close() {
-    if (file == nullptr) {
-        return !failed;
+    if (dumper != nullptr) {
+        if (pcap_dump_flush(dumper) != 0 || std::ferror(pcap_dump_file(dumper)) != 0) {
+            failed = true;
+        }
+        pcap_dump_close(dumper);
+        dumper = nullptr;
     }
-    if (std::fclose(file) != 0) {
-        failed = true;
+    if (dead != nullptr) {
+        pcap_close(dead);
+        dead = nullptr;
     }
-    file = nullptr;
     return !failed;
 }
 

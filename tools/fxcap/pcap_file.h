@@ -1,9 +1,10 @@
 // The classic pcap file format (microsecond time stamps, Ethernet), as tcpdump -r and
-// Wireshark read it.
+// Wireshark read it, written through libpcap.
 #pragma once
 
+#include <pcap/pcap.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 
@@ -25,7 +26,8 @@ class PcapWriter {
     bool Close();
 
   private:
-    std::FILE* file = nullptr;
+    pcap_t* dead = nullptr;  // the link type and snap length the file header gets
+    pcap_dumper_t* dumper = nullptr;
     bool failed = false;
 };
 

@@ -521,7 +521,7 @@ TEST_F(DaemonTest, CommandLineAnswersHelpAndRefusesBadArguments) {
     for (const char* command : {"serve", "stop"}) {
         Ran help = RunProgram({TEST_DAEMON_BIN, command, "--help"});
         EXPECT_EQ(help.code, 0) << command;
-        EXPECT_NE(help.output.find("usage: simhost"), std::string::npos) << command;
+        EXPECT_NE(help.output.find("Usage: simhost"), std::string::npos) << command;
     }
     EXPECT_EQ(RunProgram({TEST_DAEMON_BIN, "--help"}).code, 0);
     Ran bad = RunProgram({TEST_DAEMON_BIN, "--dir", directory, "serve", "--bogus"});

@@ -77,6 +77,8 @@ TEST_F(ComputerControl, NetworksAndSignalsChangeTheAir) {
 TEST_F(ComputerControl, ControlOperationsRefuseWhatIsNotThere) {
     Build(ScenarioFrom(OneAdapterJson()));
     ScenarioNetwork lobby = computer->GetScenario().networks[0];
+    ScenarioNetwork ownMac = lobby;
+    ownMac.bssid = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
     const struct {
         const char* what;
         ControlResult result;
@@ -85,6 +87,7 @@ TEST_F(ComputerControl, ControlOperationsRefuseWhatIsNotThere) {
         {"plug unknown", computer->Plug("00:0A:1B:00:00:99"), "no adapter \"00:0A:1B:00:00:99\""},
         {"plug twice", computer->Plug(kAx10Name), "is already plugged"},
         {"duplicate network", computer->AddNetwork(lobby), "already there"},
+        {"an adapter's own MAC", computer->AddNetwork(ownMac), "is the MAC address of adapter"},
         {"remove malformed", computer->RemoveNetwork("02:10"), "malformed BSSID"},
         {"remove unknown", computer->RemoveNetwork("02:10:00:00:00:77"), "no network"},
         {"signal out of range", computer->SetSignal("02:10:00:00:00:01", -5), "outside"},

@@ -283,7 +283,8 @@ TEST_F(MiniportTest, ABadCaptureIsRefusedAndNothingArrives) {
     std::ofstream(path, std::ios::binary) << "this is not a capture file at all";
     const ControlResult result = computer->Inject(kAx10Name, path);
     EXPECT_FALSE(result);
-    EXPECT_NE(result.message.find("not a classic pcap file"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("bad.pcap: not a pcap or pcapng file"), std::string::npos)
+        << result.message;
     EXPECT_FALSE(computer->Inject(kAx10Name, dir.path + "/missing.pcap"));
     EXPECT_FALSE(computer->Inject("{NOT-AN-ADAPTER}", path));
     clock->RunUntilIdle();

@@ -1,5 +1,5 @@
-// The capture reader: the four classic headers, and files that are cut short or lie about their
-// lengths are refused with a message.
+// The capture reader: the four classic headers and pcapng, and files that are cut short or lie
+// about their lengths are refused with a message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,23 +75,24 @@ TEST(PcapReader, RefusesBrokenAndHostileFiles) {
         const char* message;
     };
     const Case cases[] = {
-        {"empty", [](auto& f) { f.clear(); }, "shorter than its 24-byte header"},
-        {"bad magic", [](auto& f) { f[0] = 0; }, "unknown magic number"},
-        {"version 1", [](auto& f) { f[4] = 1; }, "unsupported pcap version 1.4"},
+        {"empty", [](auto& f) { f.clear(); }, "not a capture file: it is empty"},
+        {"bad magic", [](auto& f) { f[0] = 0; }, "unknown file format"},
+        {"version 1", [](auto& f) { f[4] = 1; }, "archaic pcap savefile format"},
         {"not Ethernet", [](auto& f) { Put32(f, 20, 105); }, "link type 105 is not Ethernet"},
-        {"cut in a header", [](auto& f) { f.resize(24 + 16 + 60 + 8); }, "truncated header"},
-        {"cut in the data", [](auto& f) { f.resize(f.size() - 1); }, "truncated data"},
-        {"over the snapshot length", [](auto& f) { Put32(f, 20 + 4 + 8, 65536); },
-         "exceeds the snapshot length"},
+        {"cut in a header", [](auto& f) { f.resize(24 + 16 + 60 + 8); },
+         "record 1: truncated dump file; tried to read 16 header bytes, only got 8"},
+        {"cut in the data", [](auto& f) { f.resize(f.size() - 1); },
+         "record 1: truncated dump file; tried to read 100 captured bytes, only got 99"},
         {"more captured than sent", [](auto& f) { Put32(f, 24 + 12, 59); },
-         "exceeds the original length"},
+         "record 0: captured length 60 exceeds the original length 59"},
         {"length past the end",
          [](auto& f) {
              Put32(f, 24 + 8, 0x7FFFFFFF);
              Put32(f, 16, 0);
          },
-         "exceeds the snapshot length"},
-        {"bad microseconds", [](auto& f) { Put32(f, 24 + 4, 1'000'000); }, "bad timestamp"},
+         "record 0: invalid packet capture length 2147483647"},
+        {"bad microseconds", [](auto& f) { Put32(f, 24 + 4, 1'000'000); },
+         "record 0: bad timestamp fraction 1000000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,14 +105,68 @@ TEST(PcapReader, RefusesBrokenAndHostileFiles) {
     }
 }
 
-TEST(PcapReader, AFileWithoutRecordsIsEmptyAndAMissingFileIsNamed) {
+TEST(PcapReader, AFileWithoutRecordsIsEmptyAndWhatIsNoCaptureFileIsNamed) {
     const std::vector<BYTE> header = WritePcap({});
     const PcapReadResult read = ReadPcap(header);
     EXPECT_TRUE(read);
     EXPECT_TRUE(read.records.empty());
-    const PcapReadResult missing = ReadPcapFile("/nonexistent/capture.pcap");
-    EXPECT_FALSE(missing);
-    EXPECT_NE(missing.error.find("/nonexistent/capture.pcap"), std::string::npos);
+    const std::string directory = ::testing::TempDir();
+    for (const auto& [path, message] :
+         {std::pair<std::string, std::string>{"/nonexistent/capture.pcap",
+                                              "/nonexistent/capture.pcap: cannot open"},
+          {directory, directory + ": a directory, not a capture file"}}) {
+        const PcapReadResult refused = ReadPcapFile(path);
+        EXPECT_FALSE(refused);
+        EXPECT_NE(refused.error.find(message), std::string::npos) << refused.error;
+    }
+}
+
+// What Wireshark saves: a pcapng section with one Ethernet interface and an enhanced packet.
+TEST(PcapReader, ReadsPcapng) {
+    std::vector<BYTE> file;
+    const auto put32 = [&](ULONG value) {
+        for (int i = 0; i < 4; ++i) {
+            file.push_back(static_cast<BYTE>(value >> (8 * i)));
+        }
+    };
+    const auto put16 = [&](USHORT value) {
+        file.push_back(static_cast<BYTE>(value));
+        file.push_back(static_cast<BYTE>(value >> 8));
+    };
+    // Section header: type, length, byte-order magic, version 1.0, section length unknown.
+    put32(0x0A0D0D0A);
+    put32(28);
+    put32(0x1A2B3C4D);
+    put16(1);
+    put16(0);
+    put32(0xFFFFFFFF);
+    put32(0xFFFFFFFF);
+    put32(28);
+    // Interface description: Ethernet, no snap length limit; its time stamps are microseconds.
+    put32(1);
+    put32(20);
+    put16(1);
+    put16(0);
+    put32(0);
+    put32(20);
+    // Enhanced packet: interface 0, time 2 s + 5 us, 60 bytes of 64 on the wire.
+    const std::vector<BYTE> frame = Frame(60, 7);
+    put32(6);
+    put32(32 + 60);
+    put32(0);
+    put32(0);
+    put32(2'000'005);
+    put32(60);
+    put32(64);
+    file.insert(file.end(), frame.begin(), frame.end());
+    put32(32 + 60);
+
+    const PcapReadResult read = ReadPcap(file);
+    ASSERT_TRUE(read) << read.error;
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_EQ(read.records[0].data, frame);
+    EXPECT_EQ(read.records[0].originalLength, 64u);
+    EXPECT_EQ(read.records[0].timestampNs, 2'000'005'000u);
 }
 
 }  // namespace

@@ -135,6 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
                 WithNetwork(R"("ssid": "abcdefghijklmnopqrstuvwxyz0123456", )"
                             R"("bssid": "02:00:00:00:00:01", "channel": 1)"),
                 "networks[0].ssid: longer than 32 bytes (33)"},
+        BadCase{"OddSsidHex",
+                WithNetwork(R"("ssidHex": "414", "bssid": "02:00:00:00:00:01", "channel": 1)"),
+                "networks[0].ssidHex: not an even count of hex digits"},
+        BadCase{"LongSsidHex",
+                WithNetwork(R"("ssidHex": ")" + std::string(66, 'f') +
+                            R"(", "bssid": "02:00:00:00:00:01", "channel": 1)"),
+                "networks[0].ssidHex: longer than 32 bytes (33)"},
         BadCase{"MissingBssid", WithNetwork(R"("ssid": "n", "channel": 1)"),
                 "networks[0].bssid: missing"},
         BadCase{"DuplicateBssid",

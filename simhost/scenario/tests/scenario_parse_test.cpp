@@ -156,6 +156,29 @@ TEST(ParseScenario, NetworkFields) {
     EXPECT_EQ(scenario.networks[2].authentication, ScenarioAuth::Shared);
 }
 
+// SSIDs are bytes: one that is no UTF-8 is written as hex beside its text and read back exactly;
+// the text form of a report escapes what would cut or garble a line.
+TEST(ParseScenario, AnSsidOfAnyBytesRoundTripsAsHex) {
+    Scenario scenario = Parse(R"({"networks": [
+        {"ssidHex": "436166e9ff", "bssid": "02:00:00:00:00:01", "channel": 1},
+        {"ssid": "ignored", "ssidHex": "", "bssid": "02:00:00:00:00:02", "channel": 1}]})");
+    ASSERT_EQ(scenario.networks.size(), 2u);
+    EXPECT_EQ(scenario.networks[0].ssid, "Caf\xe9\xff");
+    EXPECT_EQ(scenario.networks[1].ssid, "") << "the hex wins over the text";
+    scenario.networks[1].ssid = std::string("\0\x80", 2);
+    const Scenario again = Parse(ScenarioToJson(scenario));
+    ASSERT_EQ(again.networks.size(), 2u);
+    EXPECT_EQ(again.networks[0].ssid, scenario.networks[0].ssid);
+    EXPECT_EQ(again.networks[1].ssid, scenario.networks[1].ssid);
+
+    EXPECT_TRUE(IsUtf8("Caf\xc3\xa9 \xf0\x9f\x93\xb6"));
+    for (const char* bad : {"\xe9", "\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"}) {
+        EXPECT_FALSE(IsUtf8(bad)) << ::testing::PrintToString(std::string(bad));
+    }
+    EXPECT_EQ(EscapedText(std::string("A\0\"\\\x7f\xe9 Caf\xc3\xa9", 12)),
+              "A\\x00\\\"\\\\\\x7F\\xE9 Caf\xc3\xa9");
+}
+
 TEST(LoadScenarioFile, AMissingFileNamesThePath) {
     ParsedScenario parsed = LoadScenarioFile("/nonexistent/scenario.json");
     EXPECT_FALSE(parsed);

@@ -240,12 +240,12 @@ TEST_F(DemoUiTest, MistakesAreNamedAndEndNonZero) {
         {{"click", kTitle, "4242"}, 1, "no control with id 4242"},
         {{"dump", "Nothing by that name"}, 1, "no window titled"},
         {{"dump", "Demonstratio"}, 1, "no window titled"},  // titles are exact
-        {{"check", kTitle, "1005", "maybe"}, 2, "on or off"},
+        {{"check", kTitle, "1005", "maybe"}, 2, "STATE: maybe not in {on,off}"},
         {{"click", kTitle, "Apply"}, 2, "numeric id"},
         {{"select", kTitle, "1008", "9"}, 1, "refused"},
         {{"key", kTitle, "Hyper"}, 2, "unknown key"},
         {{"msgbox", "--answer", "OK"}, 1, "no message box"},
-        {{"frobnicate"}, 2, "unknown ui command"},
+        {{"frobnicate"}, 2, "simhost ui: The following argument was not expected: frobnicate"},
     };
     for (const Case& each : cases) {
         const Ran ran = Ui(each.args);

@@ -38,7 +38,7 @@ TEST(FxcapOptions, TcpdumpStyleArguments) {
     EXPECT_EQ(Parse({"-i", "x", "--", "-", "not", "arp"}).options.expression, "- not arp");
     EXPECT_TRUE(Parse({"-D"}));
     EXPECT_TRUE(Parse({"-d", "udp"})) << "listing a program needs no adapter";
-    EXPECT_TRUE(Parse({"--help", "-c", "x"}).options.help);
+    EXPECT_TRUE(Parse({"--help"}).options.help);
 }
 
 TEST(FxcapOptions, BadArgumentsAreNamed) {
@@ -49,16 +49,18 @@ TEST(FxcapOptions, BadArgumentsAreNamed) {
     const std::vector<Case> cases = {
         {{}, "no adapter given"},
         {{"-c", "5"}, "no adapter given"},
-        {{"-i"}, "-i needs a value"},
-        {{"-i", ""}, "-i needs an adapter"},
-        {{"-i", "x", "-c", "0"}, "-c: \"0\" is not a positive count"},
-        {{"-i", "x", "-c", "ten"}, "-c: \"ten\""},
-        {{"-i", "x", "-s", "65536"}, "-s: \"65536\" is not a snap length"},
-        {{"-i", "x", "-s", "-1"}, "-s: \"-1\""},
-        {{"-i", "x", "-G", "0"}, "-G: \"0\""},
-        {{"-i", "x", "-w"}, "-w needs a value"},
-        {{"-i", "x", "-q"}, "unknown option -q"},
+        {{"-i"}, "-i: 1 required ADAPTER missing"},
+        {{"-i", ""}, "-i: must not be empty"},
+        {{"-i", "x", "-c", "0"}, "-c: Value 0 not in range 1"},
+        {{"-i", "x", "-c", "ten"}, "-c: Value ten not in range"},
+        {{"-i", "x", "-s", "65536"}, "-s: Value 65536 not in range 0 to 65535"},
+        {{"-i", "x", "-s", "-1"}, "-s: Value -1"},
+        {{"-i", "x", "-G", "0"}, "-G: Value 0"},
+        {{"-i", "x", "-w"}, "-w: 1 required FILE missing"},
+        {{"-i", "x", "-q"}, "not expected: -q"},
         {{"-i", "x", "--program", "p.txt", "tcp"}, "either --program or an expression"},
+        // Listing takes nothing else: a word with it was meant for something and is named.
+        {{"-D", "extra"}, "-D lists the adapters and takes nothing else, not \"extra\""},
     };
     for (const Case& c : cases) {
         ParsedOptions parsed = Parse(c.args);
@@ -179,11 +181,12 @@ TEST(FxcapProgram, RefusesBadArgumentsWithAMessage) {
         const char* output;
     };
     for (const Case& c :
-         {Case{"--help", 0, "usage: fxcap -i ADAPTER"},
-          Case{"-c 0 -i x", 2, "fxcap: -c: \"0\" is not a positive count"},
+         {Case{"--help", 0, "fxcap -i ADAPTER"}, Case{"--help", 0, "Exit codes: 0 done"},
+          Case{"-c 0 -i x", 2, "fxcap: -c: Value 0 not in range 1 to"},
           Case{"-i x 'tcp port'", 2, "fxcap: invalid expression \"tcp port\""},
           Case{"-i x --program /nonexistent", 2, "cannot read the program file"},
-          Case{"-d 'tcp port 80'", 0, "(000) ldh"}, Case{"--bogus", 2, "Try fxcap --help."}}) {
+          Case{"-d 'tcp port 80'", 0, "(000) ldh"}, Case{"-D", 1, "fxcap: cannot reach simhost"},
+          Case{"--bogus", 2, "fxcap: The following argument was not expected: --bogus"}}) {
         const ProgramRun run = RunFxcap(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(c.output), std::string::npos) << c.arguments << "\n"

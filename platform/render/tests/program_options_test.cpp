@@ -1,0 +1,57 @@
+// A program's Linux options: --headless and --help are ours, an unknown "--" option is named
+// and refused, and every other word is the program's own Windows command line, untouched.
+#include <gtest/gtest.h>
+
+#include "render/program_host.h"
+
+namespace {
+
+TEST(ProgramOptions, LinuxOptionsAreReadAndTheRestIsTheWindowsCommandLine) {
+    const struct {
+        std::vector<const char*> args;
+        bool takesCommandLine;
+        std::optional<int> exitCode;
+        bool headless;
+        const char* commandLine;
+    } cases[] = {
+        {{"--headless", "/s", "-Embedding", "file"},
+         true,
+         std::nullopt,
+         true,
+         "/s -Embedding file"},
+        {{}, true, std::nullopt, false, ""},
+        {{"--help"}, true, 0, false, ""},
+        {{"--bogus"}, true, 2, false, ""},
+        {{"word"}, false, 2, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"program"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        render::ProgramOptions options;
+        std::string commandLine;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const std::optional<int> code = render::ReadProgramOptions(
+            static_cast<int>(argv.size()), argv.data(), "program", "A program.", options,
+            c.takesCommandLine ? &commandLine : nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, c.exitCode);
+        EXPECT_EQ(options.headless, c.headless);
+        EXPECT_EQ(commandLine, c.commandLine);
+        if (code == 2) {
+            EXPECT_NE(err.find(std::string("program: ") +
+                               "The following argument was not "
+                               "expected: " +
+                               c.args.front()),
+                      std::string::npos)
+                << err;
+        }
+        if (code == 0) {
+            EXPECT_NE(out.find("Exit codes: 0 done"), std::string::npos) << out;
+        }
+    }
+}
+
+}  // namespace
