@@ -38,11 +38,11 @@ HWND ChangeActiveWindow(HWND window) {
         input.active = window;
     }
     if (previous != nullptr && IsWindow(previous)) {
-        SendMessageA(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0),
+        SendMessageA(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(previous)),
                      reinterpret_cast<LPARAM>(window));
     }
     if (window != nullptr) {
-        SendMessageA(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0),
+        SendMessageA(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(window)),
                      reinterpret_cast<LPARAM>(previous));
     }
     win32::BumpWindowModelVersion();
@@ -51,14 +51,42 @@ HWND ChangeActiveWindow(HWND window) {
 
 }  // namespace win32
 
-HWND SetFocus(HWND window) {
+namespace {
+
+// Moves the thread's focus to `window` (or nowhere) with WM_KILLFOCUS and WM_SETFOCUS; returns
+// the focus it had.
+HWND MoveFocus(HWND window) {
     const DWORD thread = win32::CurrentThreadId();
     HWND previous;
+    {
+        WindowLock lock = win32::LockWindows();
+        previous = win32::InputOfThread(thread).focus;
+        if (previous == window) {
+            return previous;
+        }
+    }
+    if (previous != nullptr && IsWindow(previous)) {
+        SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+    }
+    {
+        WindowLock lock = win32::LockWindows();
+        win32::InputOfThread(thread).focus = window;
+        win32::BumpWindowModelVersion();
+    }
+    if (window != nullptr) {
+        SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    }
+    return previous;
+}
+
+}  // namespace
+
+HWND SetFocus(HWND window) {
+    const DWORD thread = win32::CurrentThreadId();
     HWND root = nullptr;
     {
         WindowLock lock = win32::LockWindows();
-        win32::ThreadInput& input = win32::InputOfThread(thread);
-        previous = input.focus;
+        const HWND previous = win32::InputOfThread(thread).focus;
         if (window != nullptr) {
             const Window* record = win32::FindWindowRecord(window);
             if (record == nullptr) {
@@ -81,21 +109,16 @@ HWND SetFocus(HWND window) {
             return previous;
         }
     }
-    if (previous != nullptr && IsWindow(previous)) {
-        SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
-    }
-    {
-        WindowLock lock = win32::LockWindows();
-        win32::InputOfThread(thread).focus = window;
-        win32::BumpWindowModelVersion();
-    }
-    if (root != nullptr) {
+    // As on Win32, the window's top-level window is activated first. Its WM_ACTIVATE moves the
+    // focus already (DefWindowProc to the top-level window, a dialog to its saved control), so
+    // the old focus loses it there; the focus then goes on from wherever that left it.
+    if (root != nullptr && GetActiveWindow() != root) {
         win32::ChangeActiveWindow(root);
+        if (!IsWindow(window) || GetActiveWindow() != root) {
+            return nullptr;  // the activation destroyed the window or went elsewhere
+        }
     }
-    if (window != nullptr) {
-        SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
-    }
-    return previous;
+    return MoveFocus(window);
 }
 
 HWND GetFocus() {

@@ -31,6 +31,13 @@ bool TakesFocus(HWND control) {
            IsWindowVisible(control);
 }
 
+// The control that had the focus when the dialog was last deactivated, if it can take it back.
+HWND SavedFocusOf(HWND dialog) {
+    HWND last = nullptr;
+    WithControlModel(dialog, [&](ControlModel& model) { last = model.lastFocus; });
+    return last != nullptr && IsChild(dialog, last) && IsWindowEnabled(last) ? last : nullptr;
+}
+
 // The dialog a control belongs to: its nearest ancestor of the dialog class that is not a
 // DS_CONTROL child (a form view's page is part of its parent's navigation).
 HWND DefaultButtonOf(HWND dialog) {
@@ -185,10 +192,26 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
+        case WM_ACTIVATE: {
+            // A dialog keeps its control's focus while another window is active and gives it
+            // back on activation; it never takes the focus itself.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                const HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(dialog, focus)) {
+                    afx::WithControlModel(dialog,
+                                          [&](ControlModel& model) { model.lastFocus = focus; });
+                }
+            } else if (HIWORD(wParam) == 0) {
+                const HWND last = afx::SavedFocusOf(dialog);
+                if (last != nullptr) {
+                    SetFocus(last);
+                }
+            }
+            return 0;
+        }
         case WM_SETFOCUS: {
-            HWND last = nullptr;
-            afx::WithControlModel(dialog, [&](ControlModel& model) { last = model.lastFocus; });
-            if (last != nullptr && IsChild(dialog, last) && IsWindowEnabled(last)) {
+            const HWND last = afx::SavedFocusOf(dialog);
+            if (last != nullptr) {
                 SetFocus(last);
             } else {
                 afx::FocusFirstControl(dialog);
