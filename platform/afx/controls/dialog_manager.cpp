@@ -57,6 +57,15 @@ bool RunPreTranslateHook(MSG* message, HWND stop) {
     return hook != nullptr && hook(message, stop);
 }
 
+void SetDialogFocus(HWND control) {
+    // The dialog manager selects the whole text of an edit it moves the focus into, so typing
+    // replaces it, as on Win32.
+    if ((SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+        SendMessageA(control, EM_SETSEL, 0, -1);
+    }
+    SetFocus(control);
+}
+
 void FocusFirstControl(HWND dialog) {
     for (HWND control : ChildrenOf(dialog)) {
         if (TakesFocus(control)) {
@@ -188,7 +197,7 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                                   ? reinterpret_cast<HWND>(wParam)
                                   : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
             if (next != nullptr) {
-                SetFocus(next);
+                afx::SetDialogFocus(next);
             }
             return 0;
         }
@@ -210,11 +219,14 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_SETFOCUS: {
-            const HWND last = afx::SavedFocusOf(dialog);
-            if (last != nullptr) {
-                SetFocus(last);
-            } else {
-                afx::FocusFirstControl(dialog);
+            // Given the focus itself, a dialog hands it to its saved or first control, the way
+            // Tab would.
+            HWND target = afx::SavedFocusOf(dialog);
+            if (target == nullptr) {
+                target = GetNextDlgTabItem(dialog, nullptr, FALSE);
+            }
+            if (target != nullptr) {
+                afx::SetDialogFocus(target);
             }
             return 0;
         }
@@ -268,11 +280,8 @@ BOOL IsDialogMessageA(HWND dialog, MSG* message) {
         switch (message->wParam) {
             case VK_TAB:
                 if ((code & DLGC_WANTTAB) == 0) {
-                    const HWND next =
-                        GetNextDlgTabItem(dialog, message->hwnd, GetKeyState(VK_SHIFT) < 0);
-                    if (next != nullptr) {
-                        SetFocus(next);
-                    }
+                    // Through the dialog, as on Win32: a dialog may answer WM_NEXTDLGCTL itself.
+                    SendMessageA(dialog, WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
                     return TRUE;
                 }
                 break;
