@@ -25,6 +25,20 @@ inline LPARAM L(HWND window) {
     return reinterpret_cast<LPARAM>(window);
 }
 
+// A notification by WM_COMMAND (buttons, edits, combo boxes) or WM_NOTIFY (common controls).
+constexpr ExpectedMessage Command(WORD code, unsigned more = 0) {
+    return {WM_COMMAND, Sent | Parent | Code | more, 0, 0, code};
+}
+constexpr ExpectedMessage Notify(UINT code, unsigned more = 0) {
+    return {WM_NOTIFY, Sent | Parent | Code | more, 0, 0, code};
+}
+
+inline std::string TextOf(HWND window) {
+    char text[128] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
 class ControlSequence : public ::testing::Test {
   protected:
     static constexpr int kId = 100;
@@ -59,12 +73,6 @@ class ControlSequence : public ::testing::Test {
         sequence.Watch(control);
         sequence.Take();
         return control;
-    }
-
-    std::string TextOf(HWND window) {
-        char text[128] = {};
-        GetWindowTextA(window, text, sizeof text);
-        return text;
     }
 
     MessageSequence sequence;

@@ -40,12 +40,6 @@ class DialogManagerSequence : public ::testing::Test {
         ASSERT_TRUE(IsDialogMessageA(dialog, &message));
     }
 
-    std::string TextOf(HWND window) {
-        char text[64] = {};
-        GetWindowTextA(window, text, sizeof text);
-        return text;
-    }
-
     MessageSequence sequence;
     HWND dialog = nullptr;
     HWND ssid = nullptr;
@@ -62,9 +56,9 @@ TEST_F(DialogManagerSequence, TabIntoAnEditSelectsItsTextSoTypingReplacesIt) {
                                         {WM_GETDLGCODE, Sent},
                                         {EM_SETSEL, Sent | WParam | LParam, 0, -1},
                                         {WM_KILLFOCUS, Sent | WParam, W(key)},
-                                        {WM_COMMAND, Sent | Parent | Code, 0, 0, EN_KILLFOCUS},
+                                        Command(EN_KILLFOCUS),
                                         {WM_SETFOCUS, Sent | WParam, W(ssid)},
-                                        {WM_COMMAND, Sent | Parent | Code, 0, 0, EN_SETFOCUS},
+                                        Command(EN_SETFOCUS),
                                     }));
     EXPECT_EQ(GetFocus(), key);
     DWORD start = 0;
@@ -80,16 +74,15 @@ TEST_F(DialogManagerSequence, TabIntoAButtonOnlyMovesTheFocusAndTheLastWrapsToTh
     SetFocus(key);
     sequence.Take();
     PressTab(key);
-    EXPECT_TRUE(SequenceIs(sequence.Take(),
-                           {
-                               {WM_GETDLGCODE, Sent | WParam, VK_TAB},
-                               {WM_NEXTDLGCTL, Sent | Parent, 0, 0},
-                               {WM_GETDLGCODE, Sent},
-                               {WM_KILLFOCUS, Sent | WParam, W(apply)},
-                               {WM_COMMAND, Sent | Parent | Code, 0, 0, EN_KILLFOCUS},
-                               {WM_SETFOCUS, Sent | WParam, W(key)},
-                               {WM_COMMAND, Sent | Parent | Code | Optional, 0, 0, BN_SETFOCUS},
-                           }));
+    EXPECT_TRUE(SequenceIs(sequence.Take(), {
+                                                {WM_GETDLGCODE, Sent | WParam, VK_TAB},
+                                                {WM_NEXTDLGCTL, Sent | Parent, 0, 0},
+                                                {WM_GETDLGCODE, Sent},
+                                                {WM_KILLFOCUS, Sent | WParam, W(apply)},
+                                                Command(EN_KILLFOCUS),
+                                                {WM_SETFOCUS, Sent | WParam, W(key)},
+                                                Command(BN_SETFOCUS, Optional),
+                                            }));
     PressTab(apply);
     EXPECT_EQ(GetFocus(), ssid);
     EXPECT_TRUE(SequenceIs(sequence.TakeOf(ssid), {{WM_GETDLGCODE, Sent},
@@ -111,7 +104,7 @@ TEST_F(DialogManagerSequence, ActivationGivesTheSavedFocusBackWithoutSelecting) 
                                {WM_NCACTIVATE, Sent | Parent | Optional},
                                {WM_ACTIVATE, Sent | Parent | WParam | LParam, WA_ACTIVE, L(other)},
                                {WM_SETFOCUS, Sent | WParam, W(other)},
-                               {WM_COMMAND, Sent | Parent | Code, 0, 0, EN_SETFOCUS},
+                               Command(EN_SETFOCUS),
                            }));
     EXPECT_EQ(GetFocus(), key);
 

@@ -7,8 +7,8 @@ namespace {
 
 using EditSequence = ControlSequence;
 
-constexpr ExpectedMessage kUpdate{WM_COMMAND, Sent | Parent | Code, 0, 0, EN_UPDATE};
-constexpr ExpectedMessage kChange{WM_COMMAND, Sent | Parent | Code, 0, 0, EN_CHANGE};
+constexpr ExpectedMessage kUpdate = Command(EN_UPDATE);
+constexpr ExpectedMessage kChange = Command(EN_CHANGE);
 
 TEST_F(EditSequence, ChangesOfTheTextNotifyUpdateThenChangeAndOtherCallsNothing) {
     const HWND edit = Create(WC_EDITA, ES_AUTOHSCROLL, "Halvo");
@@ -51,12 +51,11 @@ TEST_F(EditSequence, TypingNotifiesEachCharacterAndRefusalsOnlyWhatTheyAre) {
     EXPECT_TRUE(SequenceIs(sequence.Take(), {{WM_CHAR, Sent}}));
     SendMessageA(edit, WM_CHAR, '0', 1);
     SendMessageA(edit, WM_CHAR, '2', 1);  // over the limit
-    EXPECT_TRUE(
-        SequenceIs(sequence.Take(), {{WM_CHAR, Sent | WParam, '0'},
-                                     kUpdate,
-                                     kChange,
-                                     {WM_CHAR, Sent | WParam, '2'},
-                                     {WM_COMMAND, Sent | Parent | Code, 0, 0, EN_MAXTEXT}}));
+    EXPECT_TRUE(SequenceIs(sequence.Take(), {{WM_CHAR, Sent | WParam, '0'},
+                                             kUpdate,
+                                             kChange,
+                                             {WM_CHAR, Sent | WParam, '2'},
+                                             Command(EN_MAXTEXT)}));
     EXPECT_EQ(TextOf(edit), "40");
     SendMessageA(edit, WM_CHAR, VK_BACK, 1);
     EXPECT_TRUE(SequenceIs(sequence.Take(), {{WM_CHAR, Sent}, kUpdate, kChange}));
@@ -89,13 +88,12 @@ TEST_F(EditSequence, TypingReplacesASelectionAndAppendsWithout) {
 TEST_F(EditSequence, FocusComesAndGoesWithItsNotifications) {
     const HWND edit = Create(WC_EDITA, ES_AUTOHSCROLL);
     SetFocus(edit);
-    EXPECT_TRUE(
-        SequenceIs(sequence.Take(), {{WM_KILLFOCUS, Sent | Parent | WParam, W(edit)},
-                                     {WM_SETFOCUS, Sent | WParam, W(parent)},
-                                     {WM_COMMAND, Sent | Parent | Code, 0, 0, EN_SETFOCUS}}));
+    EXPECT_TRUE(SequenceIs(sequence.Take(), {{WM_KILLFOCUS, Sent | Parent | WParam, W(edit)},
+                                             {WM_SETFOCUS, Sent | WParam, W(parent)},
+                                             Command(EN_SETFOCUS)}));
     SetFocus(parent);
     EXPECT_TRUE(SequenceIs(sequence.Take(), {{WM_KILLFOCUS, Sent | WParam, W(parent)},
-                                             {WM_COMMAND, Sent | Parent | Code, 0, 0, EN_KILLFOCUS},
+                                             Command(EN_KILLFOCUS),
                                              {WM_SETFOCUS, Sent | Parent | WParam, W(edit)}}));
 }
 
