@@ -13,13 +13,12 @@ TEST_F(UpDownSequence, AClickAsksTheParentThenScrollsAndWritesTheBuddy) {
     SendMessageA(spin, UDM_SETBUDDY, W(buddy), 0);
     SendMessageA(spin, UDM_SETRANGE, 0, MAKELPARAM(100, 0));
     SendMessageA(spin, UDM_SETPOS, 0, MAKELPARAM(99, 0));
-    sequence.TakeOf(parent);  // setting the position writes the buddy, as below
+    sequence.Take();
 
     ASSERT_TRUE(SendMessageA(spin, AFXM_INPUT_CLICK, 1, 0));
     const std::vector<SeenMessage> seen = sequence.Take();
     EXPECT_TRUE(
         SequenceIs(seen, {{AFXM_INPUT_CLICK, Sent},
-                          {WM_GETTEXT, Sent | Optional},
                           Notify(UDN_DELTAPOS),
                           {WM_SETTEXT, Sent},
                           Command(EN_UPDATE),
