@@ -53,16 +53,15 @@ HWND ChangeActiveWindow(HWND window) {
 
 namespace {
 
-// Moves the thread's focus to `window` (or nowhere) with WM_KILLFOCUS and WM_SETFOCUS; returns
-// the focus it had.
-HWND MoveFocus(HWND window) {
+// Moves the thread's focus to `window` (or nowhere) with WM_KILLFOCUS and WM_SETFOCUS.
+void MoveFocus(HWND window) {
     const DWORD thread = win32::CurrentThreadId();
     HWND previous;
     {
         WindowLock lock = win32::LockWindows();
         previous = win32::InputOfThread(thread).focus;
         if (previous == window) {
-            return previous;
+            return;
         }
     }
     if (previous != nullptr && IsWindow(previous)) {
@@ -76,7 +75,6 @@ HWND MoveFocus(HWND window) {
     if (window != nullptr) {
         SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     }
-    return previous;
 }
 
 }  // namespace
@@ -84,9 +82,10 @@ HWND MoveFocus(HWND window) {
 HWND SetFocus(HWND window) {
     const DWORD thread = win32::CurrentThreadId();
     HWND root = nullptr;
+    HWND previous;
     {
         WindowLock lock = win32::LockWindows();
-        const HWND previous = win32::InputOfThread(thread).focus;
+        previous = win32::InputOfThread(thread).focus;
         if (window != nullptr) {
             const Window* record = win32::FindWindowRecord(window);
             if (record == nullptr) {
@@ -118,7 +117,9 @@ HWND SetFocus(HWND window) {
             return nullptr;  // the activation destroyed the window or went elsewhere
         }
     }
-    return MoveFocus(window);
+    MoveFocus(window);
+    // The focus the caller saw, not the one the activation left on the way.
+    return IsWindow(previous) ? previous : nullptr;
 }
 
 HWND GetFocus() {

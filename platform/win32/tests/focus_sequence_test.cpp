@@ -116,7 +116,7 @@ TEST(FocusSequence, SetFocusIntoAnotherTopLevelWindowActivatesItFirst) {
         sequence.Watch(each);
     }
 
-    SetFocus(secondEdit);
+    EXPECT_EQ(SetFocus(secondEdit), firstEdit);  // the focus before the call
     // The old window is deactivated and the new one activated while the old focus still has
     // the keyboard; the new window's activation takes the focus (DefWindowProc), and SetFocus
     // moves it on to the control.
