@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win32/message_ids.h"
@@ -110,11 +111,10 @@ inline std::string Describe(UINT message, unsigned flags, WPARAM wParam, LPARAM 
 }
 
 inline bool Matches(const ExpectedMessage& expected, const SeenMessage& seen) {
-    const unsigned how = Sent | Posted | Parent;
+    const unsigned how = expected.flags & (Sent | Posted);
     return expected.message == seen.message &&
-           ((expected.flags & (Sent | Posted)) == 0 ||
-            (expected.flags & (Sent | Posted)) == (seen.flags & (Sent | Posted))) &&
-           (expected.flags & Parent) == (seen.flags & Parent & how) &&
+           (how == 0 || how == (seen.flags & (Sent | Posted))) &&
+           (expected.flags & Parent) == (seen.flags & Parent) &&
            ((expected.flags & WParam) == 0 || expected.wParam == seen.wParam) &&
            ((expected.flags & LParam) == 0 || expected.lParam == seen.lParam) &&
            ((expected.flags & Code) == 0 || expected.code == seen.code);
@@ -194,7 +194,7 @@ class MessageSequence {
     }
 
     void Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam, unsigned role) {
-        if (ignored(message)) {
+        if (IsIgnored(message)) {
             return;
         }
         unsigned flags = role & Parent;
@@ -264,7 +264,7 @@ class MessageSequence {
         return CallWindowProcA(entry.original, window, message, wParam, lParam);
     }
 
-    bool ignored(UINT message) const {
+    bool IsIgnored(UINT message) const {
         if (message == WM_PAINT || message == WM_ERASEBKGND || message == WM_GETTEXT ||
             message == WM_GETTEXTLENGTH) {
             return true;

@@ -39,12 +39,36 @@ inline std::string TextOf(HWND window) {
     return text;
 }
 
+// The controls' messages by name in failure texts.
+inline void NameControlMessages() {
+    auto& names = win32::testing::MessageNames();
+    names.insert({
+        {EM_SETSEL, "EM_SETSEL"},
+        {EM_REPLACESEL, "EM_REPLACESEL"},
+        {EM_LIMITTEXT, "EM_LIMITTEXT"},
+        {EM_SETREADONLY, "EM_SETREADONLY"},
+        {BM_CLICK, "BM_CLICK"},
+        {BM_SETCHECK, "BM_SETCHECK"},
+        {CB_ADDSTRING, "CB_ADDSTRING"},
+        {CB_SETCURSEL, "CB_SETCURSEL"},
+        {CB_SHOWDROPDOWN, "CB_SHOWDROPDOWN"},
+        {LVM_INSERTITEMA, "LVM_INSERTITEMA"},
+        {LVM_SETITEMSTATE, "LVM_SETITEMSTATE"},
+        {LVM_DELETEITEM, "LVM_DELETEITEM"},
+        {LVM_DELETEALLITEMS, "LVM_DELETEALLITEMS"},
+        {UDM_SETPOS, "UDM_SETPOS"},
+        {AFXM_INPUT_CLICK, "AFXM_INPUT_CLICK"},
+        {AFXM_INPUT_SELECT, "AFXM_INPUT_SELECT"},
+    });
+}
+
 class ControlSequence : public ::testing::Test {
   protected:
     static constexpr int kId = 100;
 
     void SetUp() override {
         InitCommonControls();
+        NameControlMessages();
         parent = win32::testing::CreateTestWindow(
             [this](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
                 if (message == WM_NOTIFY) {

@@ -12,6 +12,7 @@ enum : int { kSsid = 1001, kKey = 1002, kApply = 1003 };
 class DialogManagerSequence : public ::testing::Test {
   protected:
     void SetUp() override {
+        NameControlMessages();
         win32::DialogResource resource;
         resource.caption = "Profile";
         resource.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
