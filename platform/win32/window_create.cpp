@@ -300,6 +300,14 @@ LRESULT DefaultProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
                                                 static_cast<int>(wParam));
             }
         }
+        case WM_ACTIVATE:
+            // An activated window takes the keyboard focus unless it is minimised, as on Win32;
+            // a window that keeps it elsewhere (a dialog, a frame's view) answers WM_ACTIVATE or
+            // passes WM_SETFOCUS on.
+            if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {
+                SetFocus(window);
+            }
+            return 0;
         case WM_CLOSE:
             DestroyWindow(window);
             return 0;

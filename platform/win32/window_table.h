@@ -103,6 +103,9 @@ struct ThreadInput {
     HWND active = nullptr;
 };
 ThreadInput& InputOfThread(DWORD threadId);
+// Makes `window` (or nothing) the calling thread's active window, with the WM_ACTIVATE pair;
+// returns the previous one. Window mutex not held.
+HWND ChangeActiveWindow(HWND window);
 
 // Takes a window that finished WM_NCDESTROY (or whose thread ended) out of the model: the table,
 // its parent's children, the desktop, the focus, its queue's messages and timers. Window mutex

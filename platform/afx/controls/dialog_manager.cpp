@@ -32,6 +32,13 @@ bool TakesFocus(HWND control) {
            IsWindowVisible(control);
 }
 
+// The control that had the focus when the dialog was last deactivated, if it can take it back.
+HWND SavedFocusOf(HWND dialog) {
+    const auto state = ReadControlState<DialogState>(dialog);
+    const HWND last = state ? state->lastFocus : nullptr;
+    return last != nullptr && IsChild(dialog, last) && IsWindowEnabled(last) ? last : nullptr;
+}
+
 // The dialog a control belongs to: its nearest ancestor of the dialog class that is not a
 // DS_CONTROL child (a form view's page is part of its parent's navigation).
 HWND DefaultButtonOf(HWND dialog) {
@@ -49,6 +56,15 @@ void SetPreTranslateHook(PreTranslateHook hook) {
 bool RunPreTranslateHook(MSG* message, HWND stop) {
     const PreTranslateHook hook = preTranslateHook.load();
     return hook != nullptr && hook(message, stop);
+}
+
+void SetDialogFocus(HWND control) {
+    // The dialog manager selects the whole text of an edit it moves the focus into, so typing
+    // replaces it, as on Win32.
+    if ((SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+        SendMessageA(control, EM_SETSEL, 0, -1);
+    }
+    SetFocus(control);
 }
 
 void FocusFirstControl(HWND dialog) {
@@ -177,17 +193,36 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                                   ? reinterpret_cast<HWND>(wParam)
                                   : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
             if (next != nullptr) {
-                SetFocus(next);
+                afx::SetDialogFocus(next);
+            }
+            return 0;
+        }
+        case WM_ACTIVATE: {
+            // A dialog keeps its control's focus while another window is active and gives it
+            // back on activation; it never takes the focus itself.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                const HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(dialog, focus)) {
+                    afx::WithControlState<afx::DialogState>(
+                        dialog, [&](afx::DialogState& state) { state.lastFocus = focus; });
+                }
+            } else if (HIWORD(wParam) == 0) {
+                const HWND last = afx::SavedFocusOf(dialog);
+                if (last != nullptr) {
+                    SetFocus(last);
+                }
             }
             return 0;
         }
         case WM_SETFOCUS: {
-            const auto state = afx::ReadControlState<afx::DialogState>(dialog);
-            const HWND last = state ? state->lastFocus : nullptr;
-            if (last != nullptr && IsChild(dialog, last) && IsWindowEnabled(last)) {
-                SetFocus(last);
-            } else {
-                afx::FocusFirstControl(dialog);
+            // Given the focus itself, a dialog hands it to its saved or first control, the way
+            // Tab would.
+            HWND target = afx::SavedFocusOf(dialog);
+            if (target == nullptr) {
+                target = GetNextDlgTabItem(dialog, nullptr, FALSE);
+            }
+            if (target != nullptr) {
+                afx::SetDialogFocus(target);
             }
             return 0;
         }
@@ -241,11 +276,8 @@ BOOL IsDialogMessageA(HWND dialog, MSG* message) {
         switch (message->wParam) {
             case VK_TAB:
                 if ((code & DLGC_WANTTAB) == 0) {
-                    const HWND next =
-                        GetNextDlgTabItem(dialog, message->hwnd, GetKeyState(VK_SHIFT) < 0);
-                    if (next != nullptr) {
-                        SetFocus(next);
-                    }
+                    // Through the dialog, as on Win32: a dialog may answer WM_NEXTDLGCTL itself.
+                    SendMessageA(dialog, WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
                     return TRUE;
                 }
                 break;

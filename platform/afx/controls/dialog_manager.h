@@ -25,6 +25,11 @@ using PreTranslateHook = bool (*)(MSG* message, HWND stop);
 void SetPreTranslateHook(PreTranslateHook hook);
 bool RunPreTranslateHook(MSG* message, HWND stop);
 
+// Moves the focus to a dialog's control as the dialog manager does (Tab, WM_NEXTDLGCTL): a
+// control that answers DLGC_HASSETSEL (an edit) gets EM_SETSEL 0, -1 first, so its whole text is
+// selected and typing replaces it.
+void SetDialogFocus(HWND control);
+
 // Puts the focus on the dialog's first control that takes it (WS_TABSTOP, enabled, shown).
 void FocusFirstControl(HWND dialog);
 

@@ -2,6 +2,8 @@
 // The text is the window's text; EN_CHANGE follows every change of it, WM_SETTEXT included,
 // as on Win32 (the suite relies on that to clear key texts through the notification).
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
@@ -59,14 +61,43 @@ bool Filter(HWND window, std::string& text) {
     return complete;
 }
 
+// The selected characters, [start, end); empty when nothing is selected.
+std::pair<int, int> SelectionOf(HWND window) {
+    std::pair<int, int> selection{0, 0};
+    WithControlState<EditState>(window, [&](EditState& state) {
+        selection = {state.selectionStart, state.selectionEnd};
+    });
+    return selection;
+}
+
+// The text without its selection. Without a selection the caret is at the end, where the
+// model's typing goes.
+std::string WithoutSelection(const std::string& text, std::pair<int, int> selection) {
+    if (selection.second <= selection.first) {
+        return text;
+    }
+    return FirstCharacters(text, selection.first) +
+           text.substr(FirstCharacters(text, selection.second).size());
+}
+
+// A typed character replaces the selection (the dialog manager selects an edit's whole text
+// when Tab moves into it) or goes at the caret.
 void TypeCharacter(HWND window, WPARAM code) {
     const DWORD style = StyleOf(window);
     if ((style & ES_READONLY) != 0) {
         MessageBeep(MB_OK);
         return;
     }
-    std::string text = ModelText(window);
+    const std::pair<int, int> selection = SelectionOf(window);
+    const bool selected = selection.second > selection.first;
+    const std::string whole = ModelText(window);
+    std::string text = WithoutSelection(whole, selection);
     if (code == VK_BACK) {
+        if (selected) {  // Backspace removes the selection only
+            SetModelText(window, text);
+            Changed(window, true);
+            return;
+        }
         if (text.empty()) {
             return;
         }
@@ -96,7 +127,12 @@ void TypeCharacter(HWND window, WPARAM code) {
         NotifyParentCommand(window, EN_MAXTEXT);
         return;
     }
-    SetModelText(window, text + typed);
+    if (selected) {
+        const std::string head = FirstCharacters(whole, selection.first);
+        SetModelText(window, head + typed + text.substr(head.size()));
+    } else {
+        SetModelText(window, text + typed);
+    }
     Changed(window, true);
 }
 

@@ -85,11 +85,12 @@ TEST(Window, CreationSendsItsMessagesInOrderAndTakesTheTitle) {
                                    WindowOptions{"Halvo Ravlan", WS_OVERLAPPEDWINDOW | WS_VISIBLE});
     ASSERT_NE(window, nullptr);
     EXPECT_THAT(log.Entries(), ElementsAre("w NCCREATE", "w CREATE", "w SIZE", "w MOVE",
-                                           "w SHOWWINDOW", "w ACTIVATE"));
+                                           "w SHOWWINDOW", "w ACTIVATE", "w SETFOCUS"));
     EXPECT_EQ(TextOf(window), "Halvo Ravlan");
     EXPECT_EQ(GetWindowTextLengthA(window), 12);
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_EQ(GetActiveWindow(), window);
+    EXPECT_EQ(GetFocus(), window);
     DestroyWindow(window);
 }
 
