@@ -1,5 +1,6 @@
 #include "capture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -24,8 +25,15 @@ constexpr ULONG kMulticast = 0x02;
 constexpr ULONG kBroadcast = 0x08;
 constexpr ULONG kPromiscuous = 0x20;
 
-// Reads kept queued in the driver: enough to ride out a burst while a frame is written.
-constexpr ULONG kQueuedReads = 32;
+// Reads kept queued in the driver: as many as 16 MiB of the process's I/O window holds at the
+// snap length (255 at the default, more for a shorter one), at least 32 and at most 1024. A
+// capture on a busy computer must ride out moments when it does not run at all: 32 reads
+// last 3 ms of a replay at the link's rate, 255 about 25 ms.
+ULONG QueuedReads(std::uint32_t snapLength) {
+    constexpr std::uint64_t kBudget = 16u << 20;
+    const std::uint64_t each = std::uint64_t{snapLength} + sizeof(CaptureHeader);
+    return static_cast<ULONG>(std::clamp<std::uint64_t>(kBudget / each, 32, 1024));
+}
 
 std::atomic<bool> interrupted{false};
 
@@ -105,7 +113,7 @@ int CaptureCommand(const Options& options, const std::vector<Instruction>& progr
     // The reads are queued before the packet filter opens the flow, so no frame is accepted
     // without one waiting for it at the start.
     std::unique_ptr<ferrox::CaptureReader> reader =
-        ferrox::CaptureReader::Start(handle, kQueuedReads, options.snapLength);
+        ferrox::CaptureReader::Start(handle, QueuedReads(options.snapLength), options.snapLength);
     if (!reader) {
         std::fprintf(stderr, "fxcap: cannot queue reads: error %u\n", W32N_GetLastError());
         return kExitFailed;
