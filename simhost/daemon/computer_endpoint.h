@@ -101,13 +101,16 @@ class ComputerEndpoint final : public SystemEndpoint {
 };
 
 // A Service or Control row of the message table that the computer does not answer would leave it
-// abstract; this says which request it is.
+// abstract; this says which request it is. The own declaration counts, not the base's pure one.
+template <class Request>
+inline constexpr bool kComputerAnswers = requires(ComputerEndpoint& endpoint,
+                                                  const Request& request) {
+    endpoint.ComputerEndpoint::Answer(ULONG{}, std::uint32_t{}, request);
+};
 #define COMPUTER_ENDPOINT_CHECK(name, number, direction, answer, handler, slot, fields)            \
     SIMHOST_SYSTEM_ROW_##handler(                                                                  \
         static_assert(                                                                             \
-            requires(ComputerEndpoint & endpoint, const transport::name& request) {                \
-                endpoint.ComputerEndpoint::Answer(ULONG{}, std::uint32_t{}, request);              \
-            },                                                                                     \
+            kComputerAnswers<transport::name>,                                                     \
             "the request " #name " has no handler: declare ComputerEndpoint::Answer(ULONG, "       \
             "std::uint32_t, const transport::" #name "&) in computer_endpoint.h and define it in " \
             "system_answers.cpp or control_answers.cpp");)
