@@ -164,6 +164,9 @@ std::optional<typename transport::AnswerOf<Request>::Type> Connection::Ask(const
 template <class Request>
 std::optional<typename transport::AnswerOf<Request>::Type> Connection::AskInSlot(
     const Request& request) {
+    static_assert(Request::kAnswersInSlot,
+                  "simhost answers this request over the connection only (its row in "
+                  "simhost/transport/messages.h says NoSlot): use Ask");
     using Answer = typename transport::AnswerOf<Request>::Type;
     iowindow::IoBuffer slot;
     if (window != nullptr && !win32::CurrentManualClock()) {

@@ -3,9 +3,9 @@
 // injection and the scenario in use.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
-#include <variant>
 
 #include "scenario/scenario_values.h"
 #include "service_seed.h"
@@ -72,30 +72,73 @@ json NetworkAsJson(const Scenario& scenario, const ScenarioNetwork& network) {
 
 }  // namespace
 
-std::pair<bool, std::string> ComputerEndpoint::RunControl(const Message& request) {
-    if (const auto* status = std::get_if<ShowStatus>(&request)) {
-        return {true, StatusText(status->json != 0)};
+template <class Command>
+Frame ComputerEndpoint::ControlOutput(ULONG owner, std::uint32_t sequence, Command&& command) {
+    std::pair<bool, std::string> output;
+    {
+        std::lock_guard lock(controlMutex);
+        output = command();
     }
-    if (const auto* plug = std::get_if<PlugAdapter>(&request)) {
-        return Said(plug->plugged != 0 ? services.Plug(plug->adapter)
-                                       : services.Unplug(plug->adapter));
+    ControlAnswer answer{static_cast<std::uint8_t>(output.first ? 1 : 0),
+                         static_cast<std::uint32_t>(output.second.size()),
+                         output.second.substr(0, kControlPageBytes)};
+    if (output.second.size() > kControlPageBytes) {
+        std::lock_guard lock(outputsMutex);
+        outputs[owner] = std::move(output);
     }
-    if (const auto* change = std::get_if<transport::ChangeNetwork>(&request)) {
-        return ChangeNetwork(*change);
+    return Encode(sequence, answer);
+}
+
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const ControlMore& request) {
+    std::lock_guard lock(outputsMutex);
+    auto found = outputs.find(owner);
+    if (found == outputs.end()) {
+        return Encode(sequence, ControlAnswer{0, 0, ""});
     }
-    if (const auto* signal = std::get_if<SetSignal>(&request)) {
-        return Said(computer.SetSignal(signal->target, signal->rssi));
-    }
-    if (const auto* trace = std::get_if<ShowTrace>(&request)) {
-        return Trace(*trace);
-    }
-    if (const auto* inject = std::get_if<InjectFrames>(&request)) {
-        return Said(computer.Inject(inject->adapter, inject->path, inject->timestamps != 0));
-    }
-    if (std::holds_alternative<ShowScenario>(request)) {
-        return {true, ScenarioToJson(computer.GetScenario())};
-    }
-    return {false, "not a control command"};
+    const std::string& text = found->second.second;
+    const std::size_t first = std::min<std::size_t>(request.first, text.size());
+    return Encode(sequence, ControlAnswer{static_cast<std::uint8_t>(found->second.first ? 1 : 0),
+                                          static_cast<std::uint32_t>(text.size()),
+                                          text.substr(first, kControlPageBytes)});
+}
+
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const ShowStatus& request) {
+    return ControlOutput(owner, sequence, [&] {
+        return std::pair<bool, std::string>{true, StatusText(request.json != 0)};
+    });
+}
+
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const PlugAdapter& request) {
+    return ControlOutput(owner, sequence, [&] {
+        return Said(request.plugged != 0 ? services.Plug(request.adapter)
+                                         : services.Unplug(request.adapter));
+    });
+}
+
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence,
+                               const transport::ChangeNetwork& request) {
+    return ControlOutput(owner, sequence, [&] { return ChangeNetwork(request); });
+}
+
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const SetSignal& request) {
+    return ControlOutput(owner, sequence,
+                         [&] { return Said(computer.SetSignal(request.target, request.rssi)); });
+}
+
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const ShowTrace& request) {
+    return ControlOutput(owner, sequence, [&] { return Trace(request); });
+}
+
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const InjectFrames& request) {
+    return ControlOutput(owner, sequence, [&] {
+        return Said(computer.Inject(request.adapter, request.path, request.timestamps != 0));
+    });
+}
+
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const ShowScenario&) {
+    return ControlOutput(owner, sequence, [&] {
+        return std::pair<bool, std::string>{true, ScenarioToJson(computer.GetScenario())};
+    });
 }
 
 std::string ComputerEndpoint::StatusText(bool asJson) {

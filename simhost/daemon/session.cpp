@@ -2,11 +2,8 @@
 
 #include <atomic>
 #include <utility>
-#include <variant>
 
 #include "simhost/daemon/session_automation.h"
-#include "simhost/daemon/session_desktop.h"
-#include "simhost/transport/request_channel.h"
 #include "win32/ntstatus.h"
 
 namespace simhost {
@@ -89,7 +86,7 @@ void Session::SetSystem(std::shared_ptr<SystemEndpoint> endpoint) {
     system = std::move(endpoint);
 }
 
-std::shared_ptr<FrameSink> Session::SharedSink() const {
+const std::shared_ptr<FrameSink>& Session::SharedSink() const {
     return shared->sink;
 }
 
@@ -115,125 +112,80 @@ PFILE_OBJECT Session::FindFile(std::uint32_t file, std::string& violation) const
     return found->second;
 }
 
-bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
-    DecodeResult decoded = Decode(frame, Receiver::Simhost);
-    if (!decoded) {
-        violation = decoded.error;
+bool Session::Ended() const {
+    std::lock_guard lock(filesMutex);
+    return ended;
+}
+
+bool Session::On(const Hello&, Incoming& incoming) {
+    incoming.violation = "Hello after the connection was set up";
+    return false;
+}
+
+bool Session::On(const Ping&, Incoming& incoming) {
+    incoming.reply(Encode(incoming.sequence, StatusAnswer{STATUS_SUCCESS}));
+    return true;
+}
+
+bool Session::On(const Stop&, Incoming& incoming) {
+    incoming.reply(Encode(incoming.sequence, StatusAnswer{STATUS_SUCCESS}));
+    if (onStop) {
+        onStop();
+    }
+    return true;
+}
+
+bool Session::On(const DeviceControl& request, Incoming& incoming) {
+    return StartIo(request.file, request.io, incoming,
+                   {{request.inAddress, request.inLength}, {request.outAddress, request.outLength}},
+                   [&](PFILE_OBJECT file, IoCompletion completion) {
+                       return process->DeviceControl(file, request.code, request.inAddress,
+                                                     request.inLength, request.outAddress,
+                                                     request.outLength, std::move(completion));
+                   });
+}
+
+bool Session::On(const Read& request, Incoming& incoming) {
+    return StartIo(request.file, request.io, incoming, {{request.address, request.length}},
+                   [&](PFILE_OBJECT file, IoCompletion completion) {
+                       return process->Read(file, request.address, request.length,
+                                            std::move(completion));
+                   });
+}
+
+bool Session::On(const Write& request, Incoming& incoming) {
+    return StartIo(request.file, request.io, incoming, {{request.address, request.length}},
+                   [&](PFILE_OBJECT file, IoCompletion completion) {
+                       return process->Write(file, request.address, request.length,
+                                             std::move(completion));
+                   });
+}
+
+bool Session::On(const Cancel& request, Incoming& incoming) {
+    PFILE_OBJECT file = FindFile(request.file, incoming.violation);
+    if (file == nullptr) {
+        return false;
+    }
+    incoming.reply(Encode(incoming.sequence, StatusAnswer{process->Cancel(file)}));
+    return true;
+}
+
+bool Session::On(const Close& request, Incoming& incoming) {
+    PFILE_OBJECT file = FindFile(request.file, incoming.violation);
+    if (file == nullptr) {
         return false;
     }
     {
         std::lock_guard lock(filesMutex);
-        if (ended) {
-            violation = "request after the session ended";
-            return false;
-        }
+        files.erase(request.file);
     }
-    const std::uint32_t sequence = decoded.decoded->sequence;
-    FrameSink& sink = *shared->sink;
-    BYTE* slot = nullptr;
-    if (const std::uint32_t address = decoded.decoded->answerSlot; address != 0) {
-        slot = address % 4 == 0 && memory != nullptr ? memory->Translate(address, kAnswerSlotSize)
-                                                     : nullptr;
-        if (slot == nullptr) {
-            violation = "answer slot " + std::to_string(address) +
-                        " is not an aligned slot inside the process's window";
-            return false;
-        }
-    }
-    // The answer goes into the process's slot when it gave one, else over the connection.
-    Reply reply = [&sink, slot](Frame frame) {
-        if (slot == nullptr || !AnswerInSlot(slot, frame)) {
-            sink.Send(std::move(frame));
-        }
-    };
-    return std::visit(
-        [&](const auto& message) -> bool {
-            using T = std::decay_t<decltype(message)>;
-            constexpr bool kAnswersHere =
-                std::is_same_v<T, Open> || std::is_same_v<T, DeviceControl> ||
-                std::is_same_v<T, Read> || std::is_same_v<T, Write> || std::is_same_v<T, Cancel> ||
-                std::is_same_v<T, Ping> || kIsSystemRequest<T>;
-            if (slot != nullptr && !kAnswersHere) {
-                violation = "an answer slot on a request that is not answered into one";
-                return false;
-            }
-            if constexpr (std::is_same_v<T, Open>) {
-                return OnOpen(sequence, message, reply);
-            } else if constexpr (std::is_same_v<T, DeviceControl>) {
-                return StartIo(sequence, message.file, message.io, reply,
-                               {{message.inAddress, message.inLength},
-                                {message.outAddress, message.outLength}},
-                               violation, [&](PFILE_OBJECT file, IoCompletion completion) {
-                                   return process->DeviceControl(
-                                       file, message.code, message.inAddress, message.inLength,
-                                       message.outAddress, message.outLength,
-                                       std::move(completion));
-                               });
-            } else if constexpr (std::is_same_v<T, Read> || std::is_same_v<T, Write>) {
-                return StartIo(sequence, message.file, message.io, reply,
-                               {{message.address, message.length}}, violation,
-                               [&](PFILE_OBJECT file, IoCompletion completion) {
-                                   if constexpr (std::is_same_v<T, Read>) {
-                                       return process->Read(file, message.address, message.length,
-                                                            std::move(completion));
-                                   } else {
-                                       return process->Write(file, message.address, message.length,
-                                                             std::move(completion));
-                                   }
-                               });
-            } else if constexpr (std::is_same_v<T, Cancel>) {
-                PFILE_OBJECT file = FindFile(message.file, violation);
-                if (file == nullptr) {
-                    return false;
-                }
-                reply(Encode(sequence, StatusAnswer{process->Cancel(file)}));
-                return true;
-            } else if constexpr (std::is_same_v<T, Close>) {
-                PFILE_OBJECT file = FindFile(message.file, violation);
-                if (file == nullptr) {
-                    return false;
-                }
-                {
-                    std::lock_guard lock(filesMutex);
-                    files.erase(message.file);
-                }
-                process->Close(file);
-                return true;
-            } else if constexpr (std::is_same_v<T, Ping>) {
-                reply(Encode(sequence, StatusAnswer{STATUS_SUCCESS}));
-                return true;
-            } else if constexpr (std::is_same_v<T, Stop>) {
-                sink.Send(Encode(sequence, StatusAnswer{STATUS_SUCCESS}));
-                if (onStop) {
-                    onStop();
-                }
-                return true;
-            } else if constexpr (kIsSystemRequest<T>) {
-                reply(system ? system->Answer(owner, sequence, decoded.decoded->message)
-                             : NotSupportedAnswer<T>(sequence));
-                return true;
-            } else if constexpr (kIsAutomationRequest<T>) {
-                std::uint32_t tag = 0;
-                {
-                    std::lock_guard lock(filesMutex);
-                    tag = desktopTag;
-                }
-                return HandleAutomationRequest({desktop, tag, shared->sink}, sequence,
-                                               decoded.decoded->message, violation);
-            } else if constexpr (kIsDesktopRequest<T>) {
-                return OnDesktop(sequence, decoded.decoded->message, violation);
-            } else if constexpr (std::is_same_v<T, Hello>) {
-                violation = "Hello after the connection was set up";
-                return false;
-            } else {
-                violation = "not a request";
-                return false;
-            }
-        },
-        decoded.decoded->message);
+    process->Close(file);
+    return true;
 }
 
-bool Session::OnOpen(std::uint32_t sequence, const Open& open, const Reply& reply) {
+bool Session::On(const Open& open, Incoming& incoming) {
+    const std::uint32_t sequence = incoming.sequence;
+    const Reply& reply = incoming.reply;
     {
         std::lock_guard lock(filesMutex);
         if (files.size() >= limits.maxOpenFiles) {
@@ -256,10 +208,12 @@ bool Session::OnOpen(std::uint32_t sequence, const Open& open, const Reply& repl
     return true;
 }
 
-bool Session::StartIo(std::uint32_t sequence, std::uint32_t fileNumber, std::uint32_t io,
-                      const Reply& reply, std::initializer_list<std::pair<ULONG, ULONG>> ranges,
-                      std::string& violation,
+bool Session::StartIo(std::uint32_t fileNumber, std::uint32_t io, Incoming& incoming,
+                      std::initializer_list<std::pair<ULONG, ULONG>> ranges,
                       const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start) {
+    const std::uint32_t sequence = incoming.sequence;
+    const Reply& reply = incoming.reply;
+    std::string& violation = incoming.violation;
     PFILE_OBJECT file = FindFile(fileNumber, violation);
     if (file == nullptr) {
         return false;

@@ -78,16 +78,66 @@ class Session {
     // Sends one answer: into the request's answer slot, or over the connection.
     using Reply = std::function<void(transport::Frame)>;
 
-    bool OnOpen(std::uint32_t sequence, const transport::Open& open, const Reply& reply);
-    bool StartIo(std::uint32_t sequence, std::uint32_t file, std::uint32_t io, const Reply& reply,
-                 std::initializer_list<std::pair<ULONG, ULONG>> ranges, std::string& violation,
+    // One request on its way to its handler: its sequence number, where its answer goes, and
+    // why it is refused when its handler returns false (a violation).
+    struct Incoming {
+        std::uint32_t sequence;
+        const Reply& reply;
+        std::string& violation;
+    };
+
+    // Where each request goes, generated from the message table (session_routes.cpp).
+    friend struct SessionRoutes;
+    template <class T>
+    bool Route(const T& request, Incoming& incoming);
+
+    // The handlers, one per request the session itself serves (the table's Session, Kernel,
+    // Desktop and Automation rows); the system endpoint answers the Service and Control rows.
+    // False: a violation. The connection and the kernel side, in session.cpp:
+    bool On(const transport::Hello& request, Incoming& incoming);
+    bool On(const transport::Ping& request, Incoming& incoming);
+    bool On(const transport::Stop& request, Incoming& incoming);
+    bool On(const transport::Open& request, Incoming& incoming);
+    bool On(const transport::DeviceControl& request, Incoming& incoming);
+    bool On(const transport::Read& request, Incoming& incoming);
+    bool On(const transport::Write& request, Incoming& incoming);
+    bool On(const transport::Cancel& request, Incoming& incoming);
+    bool On(const transport::Close& request, Incoming& incoming);
+    // The desktop, in session_desktop.cpp:
+    bool On(const transport::DesktopAttach& request, Incoming& incoming);
+    bool On(const transport::RegisterMessage& request, Incoming& incoming);
+    bool On(const transport::AddWindow& request, Incoming& incoming);
+    bool On(const transport::SetWindowTitle& request, Incoming& incoming);
+    bool On(const transport::RemoveWindow& request, Incoming& incoming);
+    bool On(const transport::FindWindow& request, Incoming& incoming);
+    bool On(const transport::ListWindows& request, Incoming& incoming);
+    bool On(const transport::SetForeground& request, Incoming& incoming);
+    bool On(const transport::GetForeground& request, Incoming& incoming);
+    bool On(const transport::SendWindowMessage& request, Incoming& incoming);
+    bool On(const transport::PostWindowMessage& request, Incoming& incoming);
+    bool On(const transport::SendReply& request, Incoming& incoming);
+    bool On(const transport::NotifyIcon& request, Incoming& incoming);
+    bool On(const transport::ListNotificationIcons& request, Incoming& incoming);
+    bool On(const transport::ClickNotificationIcon& request, Incoming& incoming);
+    bool On(const transport::PowerResume& request, Incoming& incoming);
+    // Automation, in session_automation.cpp:
+    bool On(const transport::AutomationServe& request, Incoming& incoming);
+    bool On(const transport::Automate& request, Incoming& incoming);
+    bool On(const transport::AutomationRead& request, Incoming& incoming);
+    bool On(const transport::AutomationReply& request, Incoming& incoming);
+
+    bool StartIo(std::uint32_t file, std::uint32_t io, Incoming& incoming,
+                 std::initializer_list<std::pair<ULONG, ULONG>> ranges,
                  const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start);
     PFILE_OBJECT FindFile(std::uint32_t file, std::string& violation) const;
     bool InWindow(ULONG address, ULONG length) const;
-    // A request of the desktop's (session_desktop.h), in session_desktop.cpp.
-    std::shared_ptr<FrameSink> SharedSink() const;
-    bool OnDesktop(std::uint32_t sequence, const transport::Message& message,
-                   std::string& violation);
+    bool Ended() const;
+    // The process's tag on the desktop, for what only a process that joined it sends; 0, with
+    // the violation, before DesktopAttach.
+    std::uint32_t JoinedTag(const char* request, Incoming& incoming) const;
+    // Answers a desktop request with a DesktopAnswer; true.
+    static bool DesktopAnswered(Incoming& incoming, DWORD error, std::uint64_t value = 0);
+    const std::shared_ptr<FrameSink>& SharedSink() const;
 
     KernelEndpoint& kernel;
     std::shared_ptr<UserMemory> memory;

@@ -1,6 +1,7 @@
+// The session's automation requests (the table's Automation rows): its process asking about
+// another's window (`simhost ui`), or answering what is asked of its own. The dispatch
+// (session_routes.cpp) answers them itself when the computer has no desktop.
 #include "simhost/daemon/session_automation.h"
-
-#include <variant>
 
 #include "simhost/daemon/automation_relay.h"
 #include "win32/errors.h"
@@ -9,51 +10,41 @@ namespace simhost {
 
 using namespace transport;
 
-bool HandleAutomationRequest(const AutomationContext& context, std::uint32_t sequence,
-                             const Message& message, std::string& violation) {
-    FrameSink& sink = *context.sink;
-    if (!context.desktop) {
-        if (std::holds_alternative<AutomationServe>(message)) {
-            sink.Send(Encode(sequence, DesktopAnswer{ERROR_NOT_SUPPORTED, 0}));
-        } else if (!std::holds_alternative<AutomationReply>(message)) {
-            sink.Send(Encode(sequence, AutomationAnswer{ERROR_NOT_SUPPORTED, 0, 0, {}}));
-        }
-        return true;
+bool Session::On(const AutomationServe& request, Incoming& incoming) {
+    const std::uint32_t tag = JoinedTag(request.kName, incoming);
+    if (tag == 0) {
+        return false;
     }
-    const std::shared_ptr<AutomationRelay> relay = AutomationRelay::Of(context.desktop);
-    if (const auto* serve = std::get_if<AutomationServe>(&message)) {
-        (void)serve;
-        if (context.tag == 0) {
-            violation = "AutomationServe before DesktopAttach";
-            return false;
-        }
-        relay->Serve(context.tag, context.sink);
-        sink.Send(Encode(sequence, DesktopAnswer{ERROR_SUCCESS, 0}));
-        return true;
+    AutomationRelay::Of(desktop)->Serve(tag, SharedSink());
+    incoming.reply(Encode(incoming.sequence, DesktopAnswer{ERROR_SUCCESS, 0}));
+    return true;
+}
+
+bool Session::On(const Automate& request, Incoming& incoming) {
+    // Answered when the window's process has replied; this session serves its process's other
+    // requests meanwhile.
+    AutomationRelay::Of(desktop)->Forward(
+        request.window, request.request,
+        [sink = SharedSink(), sequence = incoming.sequence](const AutomationAnswer& answer) {
+            sink->Send(Encode(sequence, answer));
+        });
+    return true;
+}
+
+bool Session::On(const AutomationRead& request, Incoming& incoming) {
+    incoming.reply(Encode(incoming.sequence,
+                          AutomationRelay::Of(desktop)->Read(request.result, request.offset)));
+    return true;
+}
+
+bool Session::On(const AutomationReply& request, Incoming& incoming) {
+    const std::uint32_t tag = JoinedTag(request.kName, incoming);
+    if (tag == 0) {
+        return false;
     }
-    if (const auto* automate = std::get_if<Automate>(&message)) {
-        // Answered when the window's process has replied; this session serves its process's
-        // other requests meanwhile.
-        relay->Forward(automate->window, automate->request,
-                       [sink = context.sink, sequence](const AutomationAnswer& answer) {
-                           sink->Send(Encode(sequence, answer));
-                       });
-        return true;
-    }
-    if (const auto* read = std::get_if<AutomationRead>(&message)) {
-        sink.Send(Encode(sequence, relay->Read(read->result, read->offset)));
-        return true;
-    }
-    if (const auto* reply = std::get_if<AutomationReply>(&message)) {
-        if (context.tag == 0) {
-            violation = "AutomationReply before DesktopAttach";
-            return false;
-        }
-        relay->Reply(context.tag, reply->call, reply->error, reply->last != 0, reply->part);
-        return true;
-    }
-    violation = "not an automation request";
-    return false;
+    AutomationRelay::Of(desktop)->Reply(tag, request.call, request.error, request.last != 0,
+                                        request.part);
+    return true;
 }
 
 void EndAutomation(const std::shared_ptr<DesktopService>& desktop, std::uint32_t tag) {

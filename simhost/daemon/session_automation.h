@@ -1,34 +1,13 @@
-// Which requests of the message table are automation's, and how a session serves them: its
-// process asking about another's window (`simhost ui`), or answering what is asked of its own.
+// What ends with a session's automation: the session serves the automation requests itself
+// (session_automation.cpp); when its process goes, whoever waits on an answer from it is answered.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <type_traits>
 
-#include "simhost/daemon/session.h"
 #include "simhost/desktop/desktop_service.h"
-#include "simhost/transport/protocol.h"
 
 namespace simhost {
-
-template <class T>
-inline constexpr bool kIsAutomationRequest =
-    std::is_same_v<T, transport::AutomationServe> || std::is_same_v<T, transport::Automate> ||
-    std::is_same_v<T, transport::AutomationRead> || std::is_same_v<T, transport::AutomationReply>;
-
-// What of the session an automation request needs: the desktop (null: none, so automation is
-// not supported), the process's desktop tag (0 until it joined), and where its frames go.
-struct AutomationContext {
-    std::shared_ptr<DesktopService> desktop;
-    std::uint32_t tag = 0;
-    std::shared_ptr<FrameSink> sink;
-};
-
-// False: a violation, described in `violation`.
-bool HandleAutomationRequest(const AutomationContext& context, std::uint32_t sequence,
-                             const transport::Message& message, std::string& violation);
 
 // The session of process `tag` ended: whoever waits on its answer is answered.
 void EndAutomation(const std::shared_ptr<DesktopService>& desktop, std::uint32_t tag);

@@ -1,9 +1,7 @@
-// The session's desktop requests: a process's windows, its messages to other processes' windows
-// and theirs to it, its icons, and the control interface's look at the desktop.
-#include <variant>
-
+// The session's desktop requests (the table's Desktop rows): a process's windows, its messages to
+// other processes' windows and theirs to it, its icons, and the control interface's look at the
+// desktop. The dispatch (session_routes.cpp) answers them itself when the computer has no desktop.
 #include "simhost/daemon/session.h"
-#include "simhost/daemon/session_desktop.h"
 #include "win32/errors.h"
 
 namespace simhost {
@@ -50,109 +48,136 @@ void Session::SetDesktop(std::shared_ptr<DesktopService> shared) {
     desktop = std::move(shared);
 }
 
-bool Session::OnDesktop(std::uint32_t sequence, const Message& message, std::string& violation) {
-    std::shared_ptr<FrameSink> sink = SharedSink();
-    const auto answer = [&](DWORD error, std::uint64_t value = 0) {
-        sink->Send(Encode(sequence, DesktopAnswer{error, value}));
-        return true;
-    };
-    if (!desktop) {
-        if (std::holds_alternative<SendReply>(message)) {
-            return true;
-        }
-        if (std::holds_alternative<ListWindows>(message) ||
-            std::holds_alternative<ListNotificationIcons>(message)) {
-            sink->Send(Encode(sequence, ListAnswer{0, 0, {}}));
-            return true;
-        }
-        return answer(ERROR_NOT_SUPPORTED);
+std::uint32_t Session::JoinedTag(const char* request, Incoming& incoming) const {
+    std::lock_guard lock(filesMutex);
+    if (desktopTag == 0) {
+        incoming.violation = std::string(request) + " before DesktopAttach";
     }
+    return desktopTag;
+}
+
+bool Session::DesktopAnswered(Incoming& incoming, DWORD error, std::uint64_t value) {
+    incoming.reply(Encode(incoming.sequence, DesktopAnswer{error, value}));
+    return true;
+}
+
+bool Session::On(const DesktopAttach&, Incoming& incoming) {
     std::uint32_t tag = 0;
     {
         std::lock_guard lock(filesMutex);
         if (ended) {
-            violation = "request after the session ended";
+            incoming.violation = "request after the session ended";
             return false;
         }
-        if (std::holds_alternative<DesktopAttach>(message) && desktopTag == 0) {
-            desktopTag = desktop->Attach(std::make_shared<SessionPeer>(sink),
+        if (desktopTag == 0) {
+            desktopTag = desktop->Attach(std::make_shared<SessionPeer>(SharedSink()),
                                          static_cast<std::uint32_t>(pid));
         }
         tag = desktopTag;
     }
-    // What only a process that joined the desktop does: a well-behaved client attaches first.
-    const bool needsTag = std::holds_alternative<AddWindow>(message) ||
-                          std::holds_alternative<SetWindowTitle>(message) ||
-                          std::holds_alternative<RemoveWindow>(message) ||
-                          std::holds_alternative<NotifyIcon>(message) ||
-                          std::holds_alternative<SendWindowMessage>(message) ||
-                          std::holds_alternative<SendReply>(message);
-    if (needsTag && tag == 0) {
-        violation = "a desktop request before DesktopAttach";
+    return tag != 0 ? DesktopAnswered(incoming, ERROR_SUCCESS, tag)
+                    : DesktopAnswered(incoming, ERROR_NOT_ENOUGH_MEMORY);
+}
+
+bool Session::On(const RegisterMessage& request, Incoming& incoming) {
+    const UINT number = desktop->RegisterMessage(request.name);
+    return number != 0 ? DesktopAnswered(incoming, ERROR_SUCCESS, number)
+                       : DesktopAnswered(incoming, ERROR_INVALID_PARAMETER);
+}
+
+bool Session::On(const AddWindow& request, Incoming& incoming) {
+    const std::uint32_t tag = JoinedTag(request.kName, incoming);
+    return tag != 0 &&
+           DesktopAnswered(incoming, desktop->AddWindow(tag, request.window, request.thread,
+                                                        request.className, request.title));
+}
+
+bool Session::On(const SetWindowTitle& request, Incoming& incoming) {
+    const std::uint32_t tag = JoinedTag(request.kName, incoming);
+    return tag != 0 &&
+           DesktopAnswered(incoming, desktop->SetTitle(tag, request.window, request.title));
+}
+
+bool Session::On(const RemoveWindow& request, Incoming& incoming) {
+    const std::uint32_t tag = JoinedTag(request.kName, incoming);
+    return tag != 0 && DesktopAnswered(incoming, desktop->RemoveWindow(tag, request.window));
+}
+
+bool Session::On(const FindWindow& request, Incoming& incoming) {
+    const std::uint64_t found = desktop->Find(Given(request.byClass, request.className),
+                                              Given(request.byTitle, request.title));
+    return found != 0 ? DesktopAnswered(incoming, ERROR_SUCCESS, found)
+                      : DesktopAnswered(incoming, ERROR_FILE_NOT_FOUND);
+}
+
+bool Session::On(const ListWindows& request, Incoming& incoming) {
+    incoming.reply(Encode(incoming.sequence, PageOf(desktop->Windows(), request.first)));
+    return true;
+}
+
+bool Session::On(const SetForeground& request, Incoming& incoming) {
+    return DesktopAnswered(incoming, desktop->SetForeground(request.window));
+}
+
+bool Session::On(const GetForeground&, Incoming& incoming) {
+    return DesktopAnswered(incoming, ERROR_SUCCESS, desktop->Foreground());
+}
+
+bool Session::On(const SendWindowMessage& request, Incoming& incoming) {
+    const std::uint32_t tag = JoinedTag(request.kName, incoming);
+    if (tag == 0) {
         return false;
     }
-    return std::visit(
-        [&](const auto& request) -> bool {
-            using T = std::decay_t<decltype(request)>;
-            if constexpr (std::is_same_v<T, DesktopAttach>) {
-                return tag != 0 ? answer(ERROR_SUCCESS, tag) : answer(ERROR_NOT_ENOUGH_MEMORY);
-            } else if constexpr (std::is_same_v<T, RegisterMessage>) {
-                const UINT number = desktop->RegisterMessage(request.name);
-                return number != 0 ? answer(ERROR_SUCCESS, number)
-                                   : answer(ERROR_INVALID_PARAMETER);
-            } else if constexpr (std::is_same_v<T, AddWindow>) {
-                return answer(desktop->AddWindow(tag, request.window, request.thread,
-                                                 request.className, request.title));
-            } else if constexpr (std::is_same_v<T, SetWindowTitle>) {
-                return answer(desktop->SetTitle(tag, request.window, request.title));
-            } else if constexpr (std::is_same_v<T, RemoveWindow>) {
-                return answer(desktop->RemoveWindow(tag, request.window));
-            } else if constexpr (std::is_same_v<T, FindWindow>) {
-                const std::uint64_t found = desktop->Find(Given(request.byClass, request.className),
-                                                          Given(request.byTitle, request.title));
-                return found != 0 ? answer(ERROR_SUCCESS, found) : answer(ERROR_FILE_NOT_FOUND);
-            } else if constexpr (std::is_same_v<T, ListWindows>) {
-                sink->Send(Encode(sequence, PageOf(desktop->Windows(), request.first)));
-                return true;
-            } else if constexpr (std::is_same_v<T, SetForeground>) {
-                return answer(desktop->SetForeground(request.window));
-            } else if constexpr (std::is_same_v<T, GetForeground>) {
-                return answer(ERROR_SUCCESS, desktop->Foreground());
-            } else if constexpr (std::is_same_v<T, SendWindowMessage>) {
-                // Answered when the window's process has run it; the session goes on serving
-                // this process meanwhile, so the process can answer what is sent to it.
-                desktop->Send(tag, request.window, request.message, request.wParam, request.lParam,
-                              [sink, sequence](DWORD error, std::uint64_t value) {
-                                  sink->Send(Encode(sequence, DesktopAnswer{error, value}));
-                              });
-                return true;
-            } else if constexpr (std::is_same_v<T, PostWindowMessage>) {
-                return answer(
-                    desktop->Post(request.window, request.message, request.wParam, request.lParam));
-            } else if constexpr (std::is_same_v<T, SendReply>) {
-                desktop->Reply(tag, request.call, request.error, request.result);
-                return true;
-            } else if constexpr (std::is_same_v<T, NotifyIcon>) {
-                return answer(desktop->NotifyIcon(
-                    tag, request.operation,
-                    desktopwire::IconEntry{request.owner, request.id, request.flags,
-                                           request.callbackMessage, request.icon, 0, request.tip}));
-            } else if constexpr (std::is_same_v<T, ListNotificationIcons>) {
-                sink->Send(Encode(sequence, PageOf(desktop->Icons(), request.first)));
-                return true;
-            } else if constexpr (std::is_same_v<T, ClickNotificationIcon>) {
-                return answer(desktop->ClickIcon(request.owner, request.id, request.mouseMessage));
-            } else if constexpr (std::is_same_v<T, PowerResume>) {
-                desktop->PowerResume([sink, sequence](std::uint32_t reached) {
-                    sink->Send(Encode(sequence, DesktopAnswer{ERROR_SUCCESS, reached}));
-                });
-                return true;
-            } else {
-                violation = "not a desktop request";
-                return false;
-            }
-        },
-        message);
+    // Answered when the window's process has run it; the session goes on serving this process
+    // meanwhile, so the process can answer what is sent to it.
+    desktop->Send(
+        tag, request.window, request.message, request.wParam, request.lParam,
+        [sink = SharedSink(), sequence = incoming.sequence](DWORD error, std::uint64_t value) {
+            sink->Send(Encode(sequence, DesktopAnswer{error, value}));
+        });
+    return true;
+}
+
+bool Session::On(const PostWindowMessage& request, Incoming& incoming) {
+    return DesktopAnswered(
+        incoming, desktop->Post(request.window, request.message, request.wParam, request.lParam));
+}
+
+bool Session::On(const SendReply& request, Incoming& incoming) {
+    const std::uint32_t tag = JoinedTag(request.kName, incoming);
+    if (tag == 0) {
+        return false;
+    }
+    desktop->Reply(tag, request.call, request.error, request.result);
+    return true;
+}
+
+bool Session::On(const NotifyIcon& request, Incoming& incoming) {
+    const std::uint32_t tag = JoinedTag(request.kName, incoming);
+    return tag != 0 &&
+           DesktopAnswered(incoming, desktop->NotifyIcon(tag, request.operation,
+                                                         desktopwire::IconEntry{
+                                                             request.owner, request.id,
+                                                             request.flags, request.callbackMessage,
+                                                             request.icon, 0, request.tip}));
+}
+
+bool Session::On(const ListNotificationIcons& request, Incoming& incoming) {
+    incoming.reply(Encode(incoming.sequence, PageOf(desktop->Icons(), request.first)));
+    return true;
+}
+
+bool Session::On(const ClickNotificationIcon& request, Incoming& incoming) {
+    return DesktopAnswered(incoming,
+                           desktop->ClickIcon(request.owner, request.id, request.mouseMessage));
+}
+
+bool Session::On(const PowerResume&, Incoming& incoming) {
+    desktop->PowerResume(
+        [sink = SharedSink(), sequence = incoming.sequence](std::uint32_t reached) {
+            sink->Send(Encode(sequence, DesktopAnswer{ERROR_SUCCESS, reached}));
+        });
+    return true;
 }
 
 }  // namespace simhost

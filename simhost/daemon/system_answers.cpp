@@ -2,7 +2,6 @@
 // arguments, each answer its result and the error it sets. The services own the semantics.
 #include <algorithm>
 #include <filesystem>
-#include <variant>
 #include <vector>
 
 #include "simhost/daemon/computer_endpoint.h"
@@ -46,6 +45,10 @@ std::string WindowsPathOf(const EmulatedDrive& drive, const std::filesystem::pat
     return path;
 }
 
+const std::uint32_t* Optional(std::uint8_t present, const std::uint32_t& value) {
+    return present != 0 ? &value : nullptr;
+}
+
 }  // namespace
 
 ComputerEndpoint::ComputerEndpoint(ComputerServices& services, std::string directory)
@@ -57,185 +60,164 @@ void ComputerEndpoint::Release(ULONG owner) {
     outputs.erase(owner);
 }
 
-Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const Message& request) {
-    if (const auto* more = std::get_if<ControlMore>(&request)) {
-        std::lock_guard lock(outputsMutex);
-        auto found = outputs.find(owner);
-        if (found == outputs.end()) {
-            return Encode(sequence, ControlAnswer{0, 0, ""});
-        }
-        const std::string& text = found->second.second;
-        const std::size_t first = std::min<std::size_t>(more->first, text.size());
-        return Encode(sequence,
-                      ControlAnswer{static_cast<std::uint8_t>(found->second.first ? 1 : 0),
-                                    static_cast<std::uint32_t>(text.size()),
-                                    text.substr(first, kControlPageBytes)});
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence,
+                               const SetupGetClassDevs& request) {
+    DeviceInfoSet set = 0;
+    const DWORD error = services.Devices().GetClassDevs(
+        owner, request.hasClass != 0 ? &request.classGuid : nullptr, request.flags, &set);
+    return Encode(sequence, ServiceAnswer{error, set, ""});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const SetupEnumDeviceInfo& request) {
+    DeviceInfoData data;
+    const DWORD error = services.Devices().EnumDeviceInfo(request.set, request.index, &data);
+    return Encode(sequence, ServiceAnswer{error, data.devInst, data.classGuid});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const SetupGetProperty& request) {
+    const DWORD size = std::min(request.bufferSize, kMaxPropertyBytes);
+    std::vector<BYTE> buffer(size);
+    DWORD type = 0;
+    DWORD required = 0;
+    const DWORD error = services.Devices().GetDeviceRegistryProperty(
+        request.set, request.devInst, request.property, &type, size > 0 ? buffer.data() : nullptr,
+        size, &required);
+    std::string data;
+    if (error == ERROR_SUCCESS) {
+        data.assign(reinterpret_cast<const char*>(buffer.data()), std::min(required, size));
     }
-    const bool control = std::holds_alternative<ShowStatus>(request) ||
-                         std::holds_alternative<PlugAdapter>(request) ||
-                         std::holds_alternative<transport::ChangeNetwork>(request) ||
-                         std::holds_alternative<SetSignal>(request) ||
-                         std::holds_alternative<ShowTrace>(request) ||
-                         std::holds_alternative<InjectFrames>(request) ||
-                         std::holds_alternative<ShowScenario>(request);
-    if (!control) {
-        return AnswerService(owner, sequence, request);
+    return Encode(sequence, PropertyAnswer{error, type, required, data});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence,
+                               const SetupSetInstallParams& request) {
+    const DWORD error = services.Devices().SetClassInstallParams(
+        request.set, Optional(request.hasDevInst, request.devInst),
+        request.hasParams != 0 ? reinterpret_cast<const BYTE*>(request.params.data()) : nullptr,
+        static_cast<DWORD>(request.params.size()));
+    return Encode(sequence, ServiceAnswer{error, 0, ""});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const SetupCallInstaller& request) {
+    const DWORD error = services.Devices().CallClassInstaller(
+        request.function, request.set, Optional(request.hasDevInst, request.devInst));
+    return Encode(sequence, ServiceAnswer{error, 0, ""});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const SetupDestroyList& request) {
+    return Encode(sequence,
+                  ServiceAnswer{services.Devices().DestroyDeviceInfoList(request.set), 0, ""});
+}
+
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const ScOpenManager& request) {
+    ScHandle handle = 0;
+    const DWORD error = services.Services().OpenSCManager(owner, request.access, &handle);
+    return Encode(sequence, ServiceAnswer{error, handle, ""});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScOpenService& request) {
+    ScHandle handle = 0;
+    const DWORD error =
+        services.Services().OpenService(request.manager, request.name, request.access, &handle);
+    return Encode(sequence, ServiceAnswer{error, handle, ""});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScCreateService& request) {
+    ServiceConfig config;
+    config.name = request.name;
+    config.displayName = request.display;
+    config.type = request.type;
+    config.start = request.start;
+    config.errorControl = request.errorControl;
+    config.imagePath = request.imagePath;
+    ScHandle handle = 0;
+    const DWORD error =
+        services.Services().CreateService(request.manager, config, request.access, &handle);
+    return Encode(sequence, ServiceAnswer{error, handle, ""});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScStartService& request) {
+    return Encode(sequence,
+                  ServiceAnswer{services.Services().StartService(request.service), 0, ""});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScControlService& request) {
+    SERVICE_STATUS status{};
+    const DWORD error =
+        services.Services().ControlService(request.service, request.control, &status);
+    return Encode(sequence, StatusAnswerOf(error, status));
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScQueryStatus& request) {
+    SERVICE_STATUS status{};
+    const DWORD error = services.Services().QueryServiceStatus(request.service, &status);
+    return Encode(sequence, StatusAnswerOf(error, status));
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScDeleteService& request) {
+    return Encode(sequence,
+                  ServiceAnswer{services.Services().DeleteService(request.service), 0, ""});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScCloseHandle& request) {
+    return Encode(sequence,
+                  ServiceAnswer{services.Services().CloseServiceHandle(request.handle), 0, ""});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const WzcEnumInterfaces&) {
+    ZeroConfigService& zeroConfig = services.ZeroConfig();
+    std::vector<std::string> guids;
+    const DWORD error = zeroConfig.EnumInterfaces(&guids);
+    std::string text;
+    for (const std::string& guid : guids) {
+        text += guid;
+        text.push_back('\0');
     }
-    std::pair<bool, std::string> output;
-    {
-        std::lock_guard lock(controlMutex);
-        output = RunControl(request);
-    }
-    ControlAnswer answer{static_cast<std::uint8_t>(output.first ? 1 : 0),
-                         static_cast<std::uint32_t>(output.second.size()),
-                         output.second.substr(0, kControlPageBytes)};
-    if (output.second.size() > kControlPageBytes) {
-        std::lock_guard lock(outputsMutex);
-        outputs[owner] = std::move(output);
-    }
+    const auto form = static_cast<DWORD>(FormOf(computer.GetScenario(), zeroConfig));
+    return Encode(sequence, ServiceAnswer{error, form, text});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const WzcQueryInterface& request) {
+    ZeroConfigService& zeroConfig = services.ZeroConfig();
+    WzcAnswer answer;
+    answer.form = static_cast<DWORD>(FormOf(computer.GetScenario(), zeroConfig));
+    ZeroConfigInterface entry;
+    answer.error =
+        zeroConfig.QueryInterface(request.guid, request.inFlags, &entry, &answer.outFlags);
+    answer.ctlFlags = entry.ctlFlags;
+    answer.capabilities = entry.capabilities;
+    answer.guid = entry.guid;
+    answer.description = entry.description;
     return Encode(sequence, answer);
 }
 
-Frame ComputerEndpoint::AnswerService(ULONG owner, std::uint32_t sequence, const Message& request) {
-    DeviceManager& devices = services.Devices();
-    ServiceManager& manager = services.Services();
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const WzcSetInterface& request) {
     ZeroConfigService& zeroConfig = services.ZeroConfig();
-    const auto optional = [](std::uint8_t present, std::uint32_t& value) {
-        return present != 0 ? &value : nullptr;
-    };
-    return std::visit(
-        [&](const auto& message) -> Frame {
-            using T = std::decay_t<decltype(message)>;
-            if constexpr (std::is_same_v<T, SetupGetClassDevs>) {
-                DeviceInfoSet set = 0;
-                const DWORD error = devices.GetClassDevs(
-                    owner, message.hasClass != 0 ? &message.classGuid : nullptr, message.flags,
-                    &set);
-                return Encode(sequence, ServiceAnswer{error, set, ""});
-            } else if constexpr (std::is_same_v<T, SetupEnumDeviceInfo>) {
-                DeviceInfoData data;
-                const DWORD error = devices.EnumDeviceInfo(message.set, message.index, &data);
-                return Encode(sequence, ServiceAnswer{error, data.devInst, data.classGuid});
-            } else if constexpr (std::is_same_v<T, SetupGetProperty>) {
-                const DWORD size = std::min(message.bufferSize, kMaxPropertyBytes);
-                std::vector<BYTE> buffer(size);
-                DWORD type = 0;
-                DWORD required = 0;
-                const DWORD error = devices.GetDeviceRegistryProperty(
-                    message.set, message.devInst, message.property, &type,
-                    size > 0 ? buffer.data() : nullptr, size, &required);
-                std::string data;
-                if (error == ERROR_SUCCESS) {
-                    data.assign(reinterpret_cast<const char*>(buffer.data()),
-                                std::min(required, size));
-                }
-                return Encode(sequence, PropertyAnswer{error, type, required, data});
-            } else if constexpr (std::is_same_v<T, SetupSetInstallParams>) {
-                std::uint32_t devInst = message.devInst;
-                const DWORD error = devices.SetClassInstallParams(
-                    message.set, optional(message.hasDevInst, devInst),
-                    message.hasParams != 0 ? reinterpret_cast<const BYTE*>(message.params.data())
-                                           : nullptr,
-                    static_cast<DWORD>(message.params.size()));
-                return Encode(sequence, ServiceAnswer{error, 0, ""});
-            } else if constexpr (std::is_same_v<T, SetupCallInstaller>) {
-                std::uint32_t devInst = message.devInst;
-                const DWORD error = devices.CallClassInstaller(
-                    message.function, message.set, optional(message.hasDevInst, devInst));
-                return Encode(sequence, ServiceAnswer{error, 0, ""});
-            } else if constexpr (std::is_same_v<T, SetupDestroyList>) {
-                return Encode(sequence,
-                              ServiceAnswer{devices.DestroyDeviceInfoList(message.set), 0, ""});
-            } else if constexpr (std::is_same_v<T, ScOpenManager>) {
-                ScHandle handle = 0;
-                const DWORD error = manager.OpenSCManager(owner, message.access, &handle);
-                return Encode(sequence, ServiceAnswer{error, handle, ""});
-            } else if constexpr (std::is_same_v<T, ScOpenService>) {
-                ScHandle handle = 0;
-                const DWORD error =
-                    manager.OpenService(message.manager, message.name, message.access, &handle);
-                return Encode(sequence, ServiceAnswer{error, handle, ""});
-            } else if constexpr (std::is_same_v<T, ScCreateService>) {
-                ServiceConfig config;
-                config.name = message.name;
-                config.displayName = message.display;
-                config.type = message.type;
-                config.start = message.start;
-                config.errorControl = message.errorControl;
-                config.imagePath = message.imagePath;
-                ScHandle handle = 0;
-                const DWORD error =
-                    manager.CreateService(message.manager, config, message.access, &handle);
-                return Encode(sequence, ServiceAnswer{error, handle, ""});
-            } else if constexpr (std::is_same_v<T, ScStartService>) {
-                return Encode(sequence,
-                              ServiceAnswer{manager.StartService(message.service), 0, ""});
-            } else if constexpr (std::is_same_v<T, ScControlService>) {
-                SERVICE_STATUS status{};
-                const DWORD error =
-                    manager.ControlService(message.service, message.control, &status);
-                return Encode(sequence, StatusAnswerOf(error, status));
-            } else if constexpr (std::is_same_v<T, ScQueryStatus>) {
-                SERVICE_STATUS status{};
-                const DWORD error = manager.QueryServiceStatus(message.service, &status);
-                return Encode(sequence, StatusAnswerOf(error, status));
-            } else if constexpr (std::is_same_v<T, ScDeleteService>) {
-                return Encode(sequence,
-                              ServiceAnswer{manager.DeleteService(message.service), 0, ""});
-            } else if constexpr (std::is_same_v<T, ScCloseHandle>) {
-                return Encode(sequence,
-                              ServiceAnswer{manager.CloseServiceHandle(message.handle), 0, ""});
-            } else if constexpr (std::is_same_v<T, WzcEnumInterfaces>) {
-                std::vector<std::string> guids;
-                const DWORD error = zeroConfig.EnumInterfaces(&guids);
-                std::string text;
-                for (const std::string& guid : guids) {
-                    text += guid;
-                    text.push_back('\0');
-                }
-                const auto form = static_cast<DWORD>(FormOf(computer.GetScenario(), zeroConfig));
-                return Encode(sequence, ServiceAnswer{error, form, text});
-            } else if constexpr (std::is_same_v<T, WzcQueryInterface> ||
-                                 std::is_same_v<T, WzcSetInterface>) {
-                WzcAnswer answer;
-                answer.form = static_cast<DWORD>(FormOf(computer.GetScenario(), zeroConfig));
-                if constexpr (std::is_same_v<T, WzcQueryInterface>) {
-                    ZeroConfigInterface entry;
-                    answer.error = zeroConfig.QueryInterface(message.guid, message.inFlags, &entry,
-                                                             &answer.outFlags);
-                    answer.ctlFlags = entry.ctlFlags;
-                    answer.capabilities = entry.capabilities;
-                    answer.guid = entry.guid;
-                    answer.description = entry.description;
-                } else {
-                    answer.error = zeroConfig.SetInterface(message.guid, message.inFlags,
-                                                           message.ctlFlags, &answer.outFlags);
-                }
-                return Encode(sequence, answer);
-            } else if constexpr (std::is_same_v<T, GetOsVersion>) {
-                const ::OsVersionAnswer version = services.VersionEx();
-                return Encode(
-                    sequence,
-                    transport::OsVersionAnswer{
-                        version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion,
-                        version.dwBuildNumber, services.Version(), version.szCSDVersion,
-                        services.Drive().SystemDirectory(), services.Drive().ProgramDirectory(),
-                        computer.GetScenario().os.timeIncrement});
-            } else if constexpr (std::is_same_v<T, FindModule>) {
-                const EmulatedDrive& drive = services.Drive();
-                std::optional<std::filesystem::path> found = drive.FindModule(message.name);
-                if (!found) {
-                    return Encode(sequence, ServiceAnswer{ERROR_MOD_NOT_FOUND, 0, ""});
-                }
-                const bool ce = computer.GetScenario().os.platformId == kPlatformWin32Ce;
-                return Encode(sequence,
-                              ServiceAnswer{ERROR_SUCCESS, 0, WindowsPathOf(drive, *found, ce)});
-            } else {
-                // Only the requests of session_system.h reach here; the rest never do.
-                return Encode(sequence, ServiceAnswer{ERROR_NOT_SUPPORTED, 0, ""});
-            }
-        },
-        request);
+    WzcAnswer answer;
+    answer.form = static_cast<DWORD>(FormOf(computer.GetScenario(), zeroConfig));
+    answer.error =
+        zeroConfig.SetInterface(request.guid, request.inFlags, request.ctlFlags, &answer.outFlags);
+    return Encode(sequence, answer);
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const GetOsVersion&) {
+    const ::OsVersionAnswer version = services.VersionEx();
+    return Encode(sequence,
+                  transport::OsVersionAnswer{
+                      version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion,
+                      version.dwBuildNumber, services.Version(), version.szCSDVersion,
+                      services.Drive().SystemDirectory(), services.Drive().ProgramDirectory(),
+                      computer.GetScenario().os.timeIncrement});
+}
+
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const FindModule& request) {
+    const EmulatedDrive& drive = services.Drive();
+    std::optional<std::filesystem::path> found = drive.FindModule(request.name);
+    if (!found) {
+        return Encode(sequence, ServiceAnswer{ERROR_MOD_NOT_FOUND, 0, ""});
+    }
+    const bool ce = computer.GetScenario().os.platformId == kPlatformWin32Ce;
+    return Encode(sequence, ServiceAnswer{ERROR_SUCCESS, 0, WindowsPathOf(drive, *found, ce)});
 }
 
 }  // namespace simhost

@@ -132,11 +132,11 @@ bool Accepts(Receiver receiver, Direction direction) {
 }  // namespace
 
 #define TRANSPORT_PUT(type, name) writer.Put##type(message.name);
-#define TRANSPORT_ENCODE(name, number, direction, answer, fields) \
-    Frame Encode(std::uint32_t sequence, const name& message) {   \
-        Writer writer(MessageKind::name, sequence);               \
-        (void)message;                                            \
-        fields return writer.Finish();                            \
+#define TRANSPORT_ENCODE(name, number, direction, answer, handler, slot, fields) \
+    Frame Encode(std::uint32_t sequence, const name& message) {                  \
+        Writer writer(MessageKind::name, sequence);                              \
+        (void)message;                                                           \
+        fields return writer.Finish();                                           \
     }
 SIMHOST_MESSAGES(TRANSPORT_ENCODE, TRANSPORT_PUT)
 #undef TRANSPORT_ENCODE
@@ -153,8 +153,8 @@ Frame WithAnswerSlot(Frame frame, std::uint32_t slot) {
 
 const char* MessageName(std::uint16_t number) {
     switch (number) {
-#define TRANSPORT_NAME(name, number, direction, answer, fields) \
-    case number:                                                \
+#define TRANSPORT_NAME(name, number, direction, answer, handler, slot, fields) \
+    case number:                                                               \
         return #name;
         SIMHOST_MESSAGES(TRANSPORT_NAME, TRANSPORT_NO_FIELD)
 #undef TRANSPORT_NAME
@@ -190,7 +190,7 @@ DecodeResult Decode(std::span<const BYTE> frame, Receiver receiver) {
     Reader reader(frame.subspan(kHeaderSize));
 
 #define TRANSPORT_GET(type, name) &&reader.Get##type(message.name)
-#define TRANSPORT_DECODE(name_, number_, direction, answer, fields)                     \
+#define TRANSPORT_DECODE(name_, number_, direction, answer, handler, slot, fields)      \
     case number_: {                                                                     \
         if (!Accepts(receiver, name_::kDirection)) {                                    \
             result.error = std::string(#name_) + " sent the wrong way";                 \

@@ -18,7 +18,7 @@ namespace transport {
 
 using Frame = std::vector<BYTE>;
 
-#define TRANSPORT_ENCODE_DECL(name, number, direction, answer, fields) \
+#define TRANSPORT_ENCODE_DECL(name, number, direction, answer, handler, slot, fields) \
     Frame Encode(std::uint32_t sequence, const name& message);
 SIMHOST_MESSAGES(TRANSPORT_ENCODE_DECL, TRANSPORT_NO_FIELD)
 #undef TRANSPORT_ENCODE_DECL

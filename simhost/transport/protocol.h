@@ -33,6 +33,13 @@ inline constexpr std::uint32_t kMaxTextUnits = 2048;
 
 enum class Direction { Request, Answer, Event };
 
+// The part of simhost that handles a request (Process: an answer or event, which only a process
+// handles). simhost's dispatch is generated from it (simhost/daemon/session_routes.h).
+enum class Handler { Process, Session, Kernel, Desktop, Automation, Service, Control };
+
+// Whether a request may ask for its answer in an answer slot.
+enum class SlotUse { Slot, NoSlot };
+
 using FieldU8 = std::uint8_t;
 using FieldU32 = std::uint32_t;
 using FieldI32 = std::int32_t;
@@ -44,7 +51,7 @@ using FieldUtf8 = std::string;
 #define TRANSPORT_NO_FIELD(type, name)
 
 enum class MessageKind : std::uint16_t {
-#define TRANSPORT_KIND(name, number, direction, answer, fields) name = number,
+#define TRANSPORT_KIND(name, number, direction, answer, handler, slot, fields) name = number,
     SIMHOST_MESSAGES(TRANSPORT_KIND, TRANSPORT_NO_FIELD)
 #undef TRANSPORT_KIND
 };
@@ -53,12 +60,14 @@ enum class MessageKind : std::uint16_t {
 struct None {};
 
 #define TRANSPORT_FIELD(type, name) Field##type name{};
-#define TRANSPORT_STRUCT(name_, number, direction_, answer, fields)    \
-    struct name_ {                                                     \
-        static constexpr MessageKind kKind = MessageKind::name_;       \
-        static constexpr Direction kDirection = Direction::direction_; \
-        static constexpr const char* kName = #name_;                   \
-        fields bool operator==(const name_&) const = default;          \
+#define TRANSPORT_STRUCT(name_, number, direction_, answer, handler_, slot_, fields) \
+    struct name_ {                                                                   \
+        static constexpr MessageKind kKind = MessageKind::name_;                     \
+        static constexpr Direction kDirection = Direction::direction_;               \
+        static constexpr Handler kHandler = Handler::handler_;                       \
+        static constexpr bool kAnswersInSlot = SlotUse::slot_ == SlotUse::Slot;      \
+        static constexpr const char* kName = #name_;                                 \
+        fields bool operator==(const name_&) const = default;                        \
     };
 SIMHOST_MESSAGES(TRANSPORT_STRUCT, TRANSPORT_FIELD)
 #undef TRANSPORT_STRUCT
@@ -67,10 +76,10 @@ SIMHOST_MESSAGES(TRANSPORT_STRUCT, TRANSPORT_FIELD)
 // The answer type of each request (None for fire-and-forget ones).
 template <class Request>
 struct AnswerOf;
-#define TRANSPORT_ANSWER(name, number, direction, answer, fields) \
-    template <>                                                   \
-    struct AnswerOf<name> {                                       \
-        using Type = answer;                                      \
+#define TRANSPORT_ANSWER(name, number, direction, answer, handler, slot, fields) \
+    template <>                                                                  \
+    struct AnswerOf<name> {                                                      \
+        using Type = answer;                                                     \
     };
 SIMHOST_MESSAGES(TRANSPORT_ANSWER, TRANSPORT_NO_FIELD)
 #undef TRANSPORT_ANSWER
@@ -78,7 +87,19 @@ SIMHOST_MESSAGES(TRANSPORT_ANSWER, TRANSPORT_NO_FIELD)
 template <class Request>
 inline constexpr bool kIsAnswered = !std::is_same_v<typename AnswerOf<Request>::Type, None>;
 
-#define TRANSPORT_ALTERNATIVE(name, number, direction, answer, fields) , name
+// What the table cannot mean: a part of simhost handling what a process receives, or an answer
+// slot on a request whose answer never comes.
+#define TRANSPORT_ROUTE_CHECK(name, number, direction, answer, handler, slot, fields)           \
+    static_assert(                                                                              \
+        (name::kDirection == Direction::Request) == (name::kHandler != Handler::Process), #name \
+        ": a request is handled by a part of simhost, an answer or event by the "               \
+        "process");                                                                             \
+    static_assert(!name::kAnswersInSlot || kIsAnswered<name>,                                   \
+                  #name ": only a request that is answered can ask for its answer in a slot");
+SIMHOST_MESSAGES(TRANSPORT_ROUTE_CHECK, TRANSPORT_NO_FIELD)
+#undef TRANSPORT_ROUTE_CHECK
+
+#define TRANSPORT_ALTERNATIVE(name, number, direction, answer, handler, slot, fields) , name
 using Message =
     std::variant<std::monostate SIMHOST_MESSAGES(TRANSPORT_ALTERNATIVE, TRANSPORT_NO_FIELD)>;
 #undef TRANSPORT_ALTERNATIVE
