@@ -114,7 +114,8 @@ Frame ComputerEndpoint::AnswerService(ULONG owner, std::uint32_t sequence, const
                 return Encode(sequence, ServiceAnswer{error, set, ""});
             } else if constexpr (std::is_same_v<T, SetupEnumDeviceInfo>) {
                 DeviceInfoData data;
-                const DWORD error = devices.EnumDeviceInfo(message.set, message.index, &data);
+                const DWORD error =
+                    devices.EnumDeviceInfo(owner, message.set, message.index, &data);
                 return Encode(sequence, ServiceAnswer{error, data.devInst, data.classGuid});
             } else if constexpr (std::is_same_v<T, SetupGetProperty>) {
                 const DWORD size = std::min(message.bufferSize, kMaxPropertyBytes);
@@ -122,7 +123,7 @@ Frame ComputerEndpoint::AnswerService(ULONG owner, std::uint32_t sequence, const
                 DWORD type = 0;
                 DWORD required = 0;
                 const DWORD error = devices.GetDeviceRegistryProperty(
-                    message.set, message.devInst, message.property, &type,
+                    owner, message.set, message.devInst, message.property, &type,
                     size > 0 ? buffer.data() : nullptr, size, &required);
                 std::string data;
                 if (error == ERROR_SUCCESS) {
@@ -133,7 +134,7 @@ Frame ComputerEndpoint::AnswerService(ULONG owner, std::uint32_t sequence, const
             } else if constexpr (std::is_same_v<T, SetupSetInstallParams>) {
                 std::uint32_t devInst = message.devInst;
                 const DWORD error = devices.SetClassInstallParams(
-                    message.set, optional(message.hasDevInst, devInst),
+                    owner, message.set, optional(message.hasDevInst, devInst),
                     message.hasParams != 0 ? reinterpret_cast<const BYTE*>(message.params.data())
                                            : nullptr,
                     static_cast<DWORD>(message.params.size()));
@@ -141,19 +142,20 @@ Frame ComputerEndpoint::AnswerService(ULONG owner, std::uint32_t sequence, const
             } else if constexpr (std::is_same_v<T, SetupCallInstaller>) {
                 std::uint32_t devInst = message.devInst;
                 const DWORD error = devices.CallClassInstaller(
-                    message.function, message.set, optional(message.hasDevInst, devInst));
+                    owner, message.function, message.set, optional(message.hasDevInst, devInst));
                 return Encode(sequence, ServiceAnswer{error, 0, ""});
             } else if constexpr (std::is_same_v<T, SetupDestroyList>) {
-                return Encode(sequence,
-                              ServiceAnswer{devices.DestroyDeviceInfoList(message.set), 0, ""});
+                return Encode(
+                    sequence,
+                    ServiceAnswer{devices.DestroyDeviceInfoList(owner, message.set), 0, ""});
             } else if constexpr (std::is_same_v<T, ScOpenManager>) {
                 ScHandle handle = 0;
                 const DWORD error = manager.OpenSCManager(owner, message.access, &handle);
                 return Encode(sequence, ServiceAnswer{error, handle, ""});
             } else if constexpr (std::is_same_v<T, ScOpenService>) {
                 ScHandle handle = 0;
-                const DWORD error =
-                    manager.OpenService(message.manager, message.name, message.access, &handle);
+                const DWORD error = manager.OpenService(owner, message.manager, message.name,
+                                                        message.access, &handle);
                 return Encode(sequence, ServiceAnswer{error, handle, ""});
             } else if constexpr (std::is_same_v<T, ScCreateService>) {
                 ServiceConfig config;
@@ -165,26 +167,27 @@ Frame ComputerEndpoint::AnswerService(ULONG owner, std::uint32_t sequence, const
                 config.imagePath = message.imagePath;
                 ScHandle handle = 0;
                 const DWORD error =
-                    manager.CreateService(message.manager, config, message.access, &handle);
+                    manager.CreateService(owner, message.manager, config, message.access, &handle);
                 return Encode(sequence, ServiceAnswer{error, handle, ""});
             } else if constexpr (std::is_same_v<T, ScStartService>) {
                 return Encode(sequence,
-                              ServiceAnswer{manager.StartService(message.service), 0, ""});
+                              ServiceAnswer{manager.StartService(owner, message.service), 0, ""});
             } else if constexpr (std::is_same_v<T, ScControlService>) {
                 SERVICE_STATUS status{};
                 const DWORD error =
-                    manager.ControlService(message.service, message.control, &status);
+                    manager.ControlService(owner, message.service, message.control, &status);
                 return Encode(sequence, StatusAnswerOf(error, status));
             } else if constexpr (std::is_same_v<T, ScQueryStatus>) {
                 SERVICE_STATUS status{};
-                const DWORD error = manager.QueryServiceStatus(message.service, &status);
+                const DWORD error = manager.QueryServiceStatus(owner, message.service, &status);
                 return Encode(sequence, StatusAnswerOf(error, status));
             } else if constexpr (std::is_same_v<T, ScDeleteService>) {
                 return Encode(sequence,
-                              ServiceAnswer{manager.DeleteService(message.service), 0, ""});
+                              ServiceAnswer{manager.DeleteService(owner, message.service), 0, ""});
             } else if constexpr (std::is_same_v<T, ScCloseHandle>) {
-                return Encode(sequence,
-                              ServiceAnswer{manager.CloseServiceHandle(message.handle), 0, ""});
+                return Encode(
+                    sequence,
+                    ServiceAnswer{manager.CloseServiceHandle(owner, message.handle), 0, ""});
             } else if constexpr (std::is_same_v<T, WzcEnumInterfaces>) {
                 std::vector<std::string> guids;
                 const DWORD error = zeroConfig.EnumInterfaces(&guids);
