@@ -218,7 +218,7 @@ bool Session::Handle(std::span<const BYTE> frame, std::string& violation) {
                     std::lock_guard lock(filesMutex);
                     tag = desktopTag;
                 }
-                return HandleAutomationRequest({desktop, tag, shared->sink}, sequence,
+                return HandleAutomationRequest({desktop, tag, shared->sink, owner}, sequence,
                                                decoded.decoded->message, violation);
             } else if constexpr (kIsDesktopRequest<T>) {
                 return OnDesktop(sequence, decoded.decoded->message, violation);

@@ -34,14 +34,14 @@ bool HandleAutomationRequest(const AutomationContext& context, std::uint32_t seq
     if (const auto* automate = std::get_if<Automate>(&message)) {
         // Answered when the window's process has replied; this session serves its process's
         // other requests meanwhile.
-        relay->Forward(automate->window, automate->request,
+        relay->Forward(context.asker, automate->window, automate->request,
                        [sink = context.sink, sequence](const AutomationAnswer& answer) {
                            sink->Send(Encode(sequence, answer));
                        });
         return true;
     }
     if (const auto* read = std::get_if<AutomationRead>(&message)) {
-        sink.Send(Encode(sequence, relay->Read(read->result, read->offset)));
+        sink.Send(Encode(sequence, relay->Read(context.asker, read->result, read->offset)));
         return true;
     }
     if (const auto* reply = std::get_if<AutomationReply>(&message)) {

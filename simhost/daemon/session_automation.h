@@ -19,11 +19,13 @@ inline constexpr bool kIsAutomationRequest =
     std::is_same_v<T, transport::AutomationRead> || std::is_same_v<T, transport::AutomationReply>;
 
 // What of the session an automation request needs: the desktop (null: none, so automation is
-// not supported), the process's desktop tag (0 until it joined), and where its frames go.
+// not supported), the process's desktop tag (0 until it joined), where its frames go, and the
+// connection's own number (never reused), to which its long replies belong.
 struct AutomationContext {
     std::shared_ptr<DesktopService> desktop;
     std::uint32_t tag = 0;
     std::shared_ptr<FrameSink> sink;
+    std::uint32_t asker = 0;
 };
 
 // False: a violation, described in `violation`.
