@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -118,5 +119,54 @@ void BM_DeviceIoControlThroughSimhost(benchmark::State& state) {
     CloseHandle(device);
 }
 BENCHMARK(BM_DeviceIoControlThroughSimhost)->Arg(4)->Arg(556)->UseRealTime();
+
+// The same round trip while another process floods simhost with 40-byte requests that each
+// name 1 GiB of buffered input, for a control code no driver knows: what one such request may
+// make the kernel side allocate is bounded, so the other process's answers come in normal time.
+void BM_DeviceIoControlBesideAFloodOfHugeBufferedRequests(benchmark::State& state) {
+    InProcessDaemon daemon;
+    auto connect = [&](iowindow::IoWindow& window) {
+        simclient::ConnectOptions options;
+        options.directory = daemon.directory;
+        options.window = &window;
+        options.startIfAbsent = false;
+        return simclient::ConnectToSimhost(options).connection;
+    };
+    constexpr ULONG kHuge = ULONG{1} << 30;
+    auto floodWindow = iowindow::IoWindow::Create(std::size_t{kHuge} + (1 << 20));
+    auto flooder = floodWindow ? connect(*floodWindow) : nullptr;
+    auto window = iowindow::IoWindow::Create(1 << 20);
+    auto connection = connect(*window);
+    std::uint32_t floodFile = 0;
+    if (!flooder || !connection || flooder->Open(simtest::kDeviceName, &floodFile) != 0) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> flooded{0};
+    std::thread flood([&] {
+        const ULONG unknown = CTL_CODE(0x8123, 0xFFF, METHOD_BUFFERED, FILE_ANY_ACCESS);
+        while (!stop.load()) {
+            flooder->DeviceControl(floodFile, unknown, floodWindow->MappingBase(), kHuge, nullptr,
+                                   0, [](NTSTATUS, ULONG) {});
+            ++flooded;
+        }
+    });
+    win32::DeviceChannelScope scope(connection);
+    HANDLE device = CreateFileW(simtest::kDeviceName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    iowindow::IoBuffer in = window->Allocate(4), out = window->Allocate(4);
+    DWORD bytes = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DeviceIoControl(device, simtest::IOCTL_SIMTEST_ECHO, in.Data(), 4,
+                                                 out.Data(), 4, &bytes, nullptr));
+    }
+    stop = true;
+    flood.join();
+    state.counters["flood_requests_per_s"] =
+        benchmark::Counter(static_cast<double>(flooded.load()), benchmark::Counter::kIsRate);
+    CloseHandle(device);
+}
+BENCHMARK(BM_DeviceIoControlBesideAFloodOfHugeBufferedRequests)->UseRealTime();
 
 }  // namespace

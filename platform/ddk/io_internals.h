@@ -50,7 +50,8 @@ struct IrpInternals {
     FileInternals* file = nullptr;
     std::shared_ptr<UserMemory> memory;  // keeps the caller's window mapped while in flight
     std::unique_ptr<BYTE[]> systemBuffer;
-    BYTE* copyBackTo = nullptr;  // buffered output: the caller's buffer
+    std::size_t systemBufferCharge = 0;  // its bytes, charged to the I/O manager's pool
+    BYTE* copyBackTo = nullptr;          // buffered output: the caller's buffer
     ULONG copyBackLength = 0;
     IoCompletion completion;
     int references = 0;     // the dispatcher until dispatch returns, the completion, cancellers

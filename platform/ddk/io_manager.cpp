@@ -463,6 +463,8 @@ void IoManager::ReleaseIrp(IrpInternals& irp) {
         }
         irp.state = IrpState::Freed;
         irp.systemBuffer.reset();
+        systemBufferPool.fetch_sub(irp.systemBufferCharge);
+        irp.systemBufferCharge = 0;
         irp.memory.reset();
         if (irp.holdsFile) {
             file = irp.file;
@@ -527,6 +529,16 @@ NTSTATUS IoManager::BufferedTransfer(IrpInternals& irp, IoProcess& process, ULON
     }
     ULONG size = std::max(inLength, outLength);
     if (size > 0) {
+        // Charged before anything is allocated or copied, and refused whatever the control
+        // code: the buffer is made before any driver could say it knows the request.
+        if (size > kMaxSystemBufferBytes) {
+            return STATUS_INSUFFICIENT_RESOURCES;
+        }
+        if (systemBufferPool.fetch_add(size) + size > kSystemBufferPoolBytes) {
+            systemBufferPool.fetch_sub(size);
+            return STATUS_INSUFFICIENT_RESOURCES;
+        }
+        irp.systemBufferCharge = size;
         irp.systemBuffer.reset(new (std::nothrow) BYTE[size]());
         if (!irp.systemBuffer) {
             return STATUS_INSUFFICIENT_RESOURCES;

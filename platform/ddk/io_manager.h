@@ -7,6 +7,8 @@
 // thread (the thread that serves that process), with the kernel and the process current.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,13 @@
 #include "ddk/ke_spinlock.h"
 
 class Kernel;
+
+// The I/O manager's own pool for the system buffers of buffered requests: what one request may
+// make it allocate, and what all requests in flight may hold together. A request beyond either
+// fails before its driver sees it with STATUS_INSUFFICIENT_RESOURCES, as an exhausted pool does
+// on Windows, so a process asking for a huge buffer costs neither memory nor time.
+inline constexpr std::size_t kMaxSystemBufferBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kSystemBufferPoolBytes = std::size_t{256} << 20;
 
 class IoManager {
   public:
@@ -113,6 +122,8 @@ class IoManager {
     Kernel& kernel;
     KSPIN_LOCK cancelSpinLock = 0;
     std::mutex mutex;
+    // Bytes of system buffers held by IRPs not yet freed (kSystemBufferPoolBytes at most).
+    std::atomic<std::size_t> systemBufferPool{0};
     std::vector<std::unique_ptr<DriverInternals>> drivers;
     std::vector<std::unique_ptr<DeviceInternals>> devices;
     std::vector<Link> links;

@@ -4,6 +4,7 @@
 
 #include "computer/pcap_reader.h"
 #include "computer/registry_seed.h"
+#include "computer/regular_file.h"
 #include "computer/scenario_convert.h"
 #include "computer/sim_computer.h"
 #include "scenario/scenario_values.h"
@@ -153,9 +154,16 @@ ControlResult SimComputer::Inject(std::string_view name, const std::string& pcap
     if (adapter == nullptr) {
         return NoSuchAdapter(name);
     }
-    PcapReadResult read = ReadPcapFile(pcapPath);
+    // Runs under the control lock: the file is read without ever waiting on what it names.
+    std::string error;
+    const std::optional<std::vector<BYTE>> bytes =
+        ReadRegularFile(pcapPath, kMaxPcapFileSize, &error);
+    if (!bytes) {
+        return ControlResult::Failed(pcapPath + ": " + error);
+    }
+    PcapReadResult read = ReadPcap(*bytes);
     if (!read) {
-        return ControlResult::Failed(read.error);
+        return ControlResult::Failed(pcapPath + ": " + read.error);
     }
     std::vector<std::vector<BYTE>> frames;
     std::vector<SimTime> offsets;  // from the first frame kept, when the file's spacing counts

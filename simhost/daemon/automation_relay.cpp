@@ -58,7 +58,8 @@ void AutomationRelay::Leave(std::uint32_t tag) {
     }
 }
 
-void AutomationRelay::Forward(std::uint64_t window, std::string request, Done done) {
+void AutomationRelay::Forward(std::uint32_t asker, std::uint64_t window, std::string request,
+                              Done done) {
     const std::uint32_t tag = desktopwire::TagOf(window);
     std::shared_ptr<FrameSink> sink;
     std::uint32_t call = 0;
@@ -77,7 +78,7 @@ void AutomationRelay::Forward(std::uint64_t window, std::string request, Done do
             do {
                 call = nextCall++;
             } while (call == 0 || calls.count(call) != 0);
-            calls.emplace(call, Call{tag, {}, std::move(done)});
+            calls.emplace(call, Call{tag, asker, {}, std::move(done)});
         }
     }
     if (refused == ERROR_INVALID_WINDOW_HANDLE) {
@@ -123,14 +124,15 @@ void AutomationRelay::Reply(std::uint32_t tag, std::uint32_t call, DWORD error, 
         }
         done = std::move(pending.done);
         std::string reply = std::move(pending.reply);
+        const std::uint32_t asker = pending.asker;
         calls.erase(found);
-        answer = Finish(error, std::move(reply));
+        answer = Finish(asker, error, std::move(reply));
     }
     done(answer);
 }
 
 // Mutex held.
-AutomationAnswer AutomationRelay::Finish(DWORD error, std::string reply) {
+AutomationAnswer AutomationRelay::Finish(std::uint32_t asker, DWORD error, std::string reply) {
     AutomationAnswer answer{error, 0, static_cast<std::uint32_t>(reply.size()), {}};
     if (reply.size() <= kPartBytes) {
         answer.part = std::move(reply);
@@ -140,7 +142,7 @@ AutomationAnswer AutomationRelay::Finish(DWORD error, std::string reply) {
     do {
         answer.result = nextResult++;
     } while (answer.result == 0 || results.count(answer.result) != 0);
-    results.emplace(answer.result, std::move(reply));
+    results.emplace(answer.result, Result{asker, std::move(reply)});
     resultOrder.push_back(answer.result);
     while (resultOrder.size() > limits.keptResults) {
         results.erase(resultOrder.front());
@@ -149,15 +151,18 @@ AutomationAnswer AutomationRelay::Finish(DWORD error, std::string reply) {
     return answer;
 }
 
-AutomationAnswer AutomationRelay::Read(std::uint32_t result, std::uint32_t offset) {
+AutomationAnswer AutomationRelay::Read(std::uint32_t asker, std::uint32_t result,
+                                       std::uint32_t offset) {
     std::lock_guard lock(mutex);
     const auto found = results.find(result);
-    if (found == results.end() || offset > found->second.size()) {
+    if (found == results.end() || found->second.asker != asker ||
+        offset > found->second.text.size()) {
         return AutomationAnswer{ERROR_INVALID_PARAMETER, result, 0, {}};
     }
-    AutomationAnswer answer{ERROR_SUCCESS, result, static_cast<std::uint32_t>(found->second.size()),
-                            found->second.substr(offset, kPartBytes)};
-    if (offset + answer.part.size() >= found->second.size()) {
+    const std::string& text = found->second.text;
+    AutomationAnswer answer{ERROR_SUCCESS, result, static_cast<std::uint32_t>(text.size()),
+                            text.substr(offset, kPartBytes)};
+    if (offset + answer.part.size() >= text.size()) {
         // Read to the end: nobody needs it again.
         results.erase(found);
         resultOrder.erase(std::remove(resultOrder.begin(), resultOrder.end(), result),

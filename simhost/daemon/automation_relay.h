@@ -43,13 +43,16 @@ class AutomationRelay {
     void Leave(std::uint32_t tag);
 
     using Done = std::function<void(const transport::AutomationAnswer&)>;
-    // Carries `request` to the process of `window`; `done` runs exactly once, maybe at once.
-    void Forward(std::uint64_t window, std::string request, Done done);
+    // Carries `request` of connection `asker` to the process of `window`; `done` runs exactly
+    // once, maybe at once. A long reply is kept for `asker` alone.
+    void Forward(std::uint32_t asker, std::uint64_t window, std::string request, Done done);
     // A part of the reply to `call` from process `tag`; parts of calls it was not asked are
     // dropped.
     void Reply(std::uint32_t tag, std::uint32_t call, DWORD error, bool last, std::string part);
-    // The part of kept result `result` from `offset` on.
-    transport::AutomationAnswer Read(std::uint32_t result, std::uint32_t offset);
+    // The part of kept result `result` from `offset` on; another connection's result is one
+    // that does not exist (ERROR_INVALID_PARAMETER), so its number tells the reader nothing.
+    transport::AutomationAnswer Read(std::uint32_t asker, std::uint32_t result,
+                                     std::uint32_t offset);
 
     // The most a part may hold, so that an answer always fits a frame.
     static constexpr std::size_t kPartBytes = 12 * 1024;
@@ -57,10 +60,15 @@ class AutomationRelay {
   private:
     struct Call {
         std::uint32_t target = 0;
+        std::uint32_t asker = 0;
         std::string reply;
         Done done;
     };
-    transport::AutomationAnswer Finish(DWORD error, std::string reply);
+    struct Result {
+        std::uint32_t asker = 0;
+        std::string text;
+    };
+    transport::AutomationAnswer Finish(std::uint32_t asker, DWORD error, std::string reply);
 
     const std::weak_ptr<DesktopService> desktop;  // the relay must not keep it alive
     const AutomationLimits limits;
@@ -68,7 +76,7 @@ class AutomationRelay {
     std::map<std::uint32_t, std::shared_ptr<FrameSink>> servers;  // by tag
     std::map<std::uint32_t, Call> calls;
     std::uint32_t nextCall = 1;
-    std::map<std::uint32_t, std::string> results;  // long replies being read
+    std::map<std::uint32_t, Result> results;  // long replies being read
     std::deque<std::uint32_t> resultOrder;
     std::uint32_t nextResult = 1;
 };

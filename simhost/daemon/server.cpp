@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <variant>
 
@@ -50,6 +51,15 @@ bool ReceiveFirstFrame(int socket, std::chrono::milliseconds timeout, FrameReade
         }
         BYTE buffer[kMaxFrameSize];
         const long n = ReceiveSome(socket, buffer, &fds);
+        if (n < 0 && errno == EMSGSIZE) {
+            // Said to the process too (its Hello is sequence 1), so it does not blame its window.
+            error =
+                "the descriptors sent with Hello did not all arrive (too many, or simhost has "
+                "run out of descriptors)";
+            SendAll(socket,
+                    Encode(1, HelloAnswer{kProtocolVersion, STATUS_INSUFFICIENT_RESOURCES, error}));
+            return false;
+        }
         if (n <= 0) {
             error = "closed before Hello";
             return false;
@@ -181,9 +191,18 @@ void Server::Run(int stopFd) {
         }
         UniqueFd accepted(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!accepted) {
+            if (errno == EMFILE || errno == ENFILE) {
+                // The connection stays queued and poll says so again at once: let time pass.
+                ::poll(nullptr, 0, 50);
+            }
+            continue;
+        }
+        if (ConnectionCount() >= options.maxConnections) {
+            RefuseBusy(std::move(accepted));
             continue;
         }
         std::lock_guard lock(mutex);
+        refusedSinceBelowCap = false;
         Connection& connection = connections.emplace_back();
         connection.socket = std::move(accepted);
         connection.thread = std::thread([this, &connection] { Serve(connection); });
@@ -198,6 +217,23 @@ void Server::Run(int stopFd) {
     ReapFinished(true);
     listener.Reset();
     ::unlink(options.socketPath.c_str());
+}
+
+void Server::RefuseBusy(UniqueFd socket) {
+    // Without a thread of its own the Hello is not awaited: whatever the process sent so far is
+    // dropped (with any descriptor), and the answer goes out without waiting for room, as a new
+    // socket always has room for one frame.
+    BYTE dropped[kMaxFrameSize];
+    ::recv(socket.Get(), dropped, sizeof(dropped), MSG_DONTWAIT);
+    const std::string why = "simhost serves at most " + std::to_string(options.maxConnections) +
+                            " connections at once; try again when one has ended";
+    SendSome(socket.Get(),
+             Encode(1, HelloAnswer{kProtocolVersion, STATUS_INSUFFICIENT_RESOURCES, why}));
+    ::shutdown(socket.Get(), SHUT_RDWR);
+    if (!refusedSinceBelowCap) {
+        refusedSinceBelowCap = true;
+        Log("connection refused: " + why);
+    }
 }
 
 void Server::ReapFinished(bool all) {

@@ -35,6 +35,9 @@ struct ServerOptions {
     std::shared_ptr<DesktopService> desktop;
     // What answers the processes' system-service and control requests; none: not supported.
     std::shared_ptr<SystemEndpoint> system;
+    // The most connections served at once (each costs a thread or two and a few descriptors);
+    // one more is refused at once with a HelloAnswer that says so, before a thread is made.
+    std::size_t maxConnections = 256;
 };
 
 class Server {
@@ -68,6 +71,8 @@ class Server {
     void ServeChannel(int socket, transport::ChannelReader channel, transport::FrameReader& reader,
                       Session& session, SocketSink& sink, std::string& reason);
     void ReapFinished(bool all);
+    // Tells a connection beyond maxConnections why it is refused, and closes it.
+    void RefuseBusy(transport::UniqueFd socket);
     void Log(const std::string& line);
 
     KernelEndpoint& kernel;
@@ -77,6 +82,7 @@ class Server {
     std::atomic<bool> stopping{false};
     std::mutex mutex;
     std::list<Connection> connections;
+    bool refusedSinceBelowCap = false;  // logs a burst of refusals once
 };
 
 }  // namespace simhost

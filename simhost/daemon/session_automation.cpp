@@ -24,7 +24,7 @@ bool Session::On(const Automate& request, Incoming& incoming) {
     // Answered when the window's process has replied; this session serves its process's other
     // requests meanwhile.
     AutomationRelay::Of(desktop)->Forward(
-        request.window, request.request,
+        owner, request.window, request.request,
         [sink = SharedSink(), sequence = incoming.sequence](const AutomationAnswer& answer) {
             sink->Send(Encode(sequence, answer));
         });
@@ -33,7 +33,7 @@ bool Session::On(const Automate& request, Incoming& incoming) {
 
 bool Session::On(const AutomationRead& request, Incoming& incoming) {
     incoming.reply(Encode(incoming.sequence,
-                          AutomationRelay::Of(desktop)->Read(request.result, request.offset)));
+                          AutomationRelay::Of(desktop)->Read(owner, request.result, request.offset)));
     return true;
 }
 

@@ -68,20 +68,22 @@ Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence,
     return Encode(sequence, ServiceAnswer{error, set, ""});
 }
 
-Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const SetupEnumDeviceInfo& request) {
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence,
+                               const SetupEnumDeviceInfo& request) {
     DeviceInfoData data;
-    const DWORD error = services.Devices().EnumDeviceInfo(request.set, request.index, &data);
+    const DWORD error = services.Devices().EnumDeviceInfo(owner, request.set, request.index, &data);
     return Encode(sequence, ServiceAnswer{error, data.devInst, data.classGuid});
 }
 
-Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const SetupGetProperty& request) {
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence,
+                               const SetupGetProperty& request) {
     const DWORD size = std::min(request.bufferSize, kMaxPropertyBytes);
     std::vector<BYTE> buffer(size);
     DWORD type = 0;
     DWORD required = 0;
     const DWORD error = services.Devices().GetDeviceRegistryProperty(
-        request.set, request.devInst, request.property, &type, size > 0 ? buffer.data() : nullptr,
-        size, &required);
+        owner, request.set, request.devInst, request.property, &type,
+        size > 0 ? buffer.data() : nullptr, size, &required);
     std::string data;
     if (error == ERROR_SUCCESS) {
         data.assign(reinterpret_cast<const char*>(buffer.data()), std::min(required, size));
@@ -89,24 +91,27 @@ Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const SetupGetProp
     return Encode(sequence, PropertyAnswer{error, type, required, data});
 }
 
-Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence,
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence,
                                const SetupSetInstallParams& request) {
     const DWORD error = services.Devices().SetClassInstallParams(
-        request.set, Optional(request.hasDevInst, request.devInst),
+        owner, request.set, Optional(request.hasDevInst, request.devInst),
         request.hasParams != 0 ? reinterpret_cast<const BYTE*>(request.params.data()) : nullptr,
         static_cast<DWORD>(request.params.size()));
     return Encode(sequence, ServiceAnswer{error, 0, ""});
 }
 
-Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const SetupCallInstaller& request) {
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence,
+                               const SetupCallInstaller& request) {
     const DWORD error = services.Devices().CallClassInstaller(
-        request.function, request.set, Optional(request.hasDevInst, request.devInst));
+        owner, request.function, request.set, Optional(request.hasDevInst, request.devInst));
     return Encode(sequence, ServiceAnswer{error, 0, ""});
 }
 
-Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const SetupDestroyList& request) {
-    return Encode(sequence,
-                  ServiceAnswer{services.Devices().DestroyDeviceInfoList(request.set), 0, ""});
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence,
+                               const SetupDestroyList& request) {
+    return Encode(
+        sequence,
+        ServiceAnswer{services.Devices().DestroyDeviceInfoList(owner, request.set), 0, ""});
 }
 
 Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const ScOpenManager& request) {
@@ -115,14 +120,15 @@ Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const ScOpen
     return Encode(sequence, ServiceAnswer{error, handle, ""});
 }
 
-Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScOpenService& request) {
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const ScOpenService& request) {
     ScHandle handle = 0;
-    const DWORD error =
-        services.Services().OpenService(request.manager, request.name, request.access, &handle);
+    const DWORD error = services.Services().OpenService(owner, request.manager, request.name,
+                                                        request.access, &handle);
     return Encode(sequence, ServiceAnswer{error, handle, ""});
 }
 
-Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScCreateService& request) {
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence,
+                               const ScCreateService& request) {
     ServiceConfig config;
     config.name = request.name;
     config.displayName = request.display;
@@ -132,36 +138,39 @@ Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScCreateServ
     config.imagePath = request.imagePath;
     ScHandle handle = 0;
     const DWORD error =
-        services.Services().CreateService(request.manager, config, request.access, &handle);
+        services.Services().CreateService(owner, request.manager, config, request.access, &handle);
     return Encode(sequence, ServiceAnswer{error, handle, ""});
 }
 
-Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScStartService& request) {
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const ScStartService& request) {
     return Encode(sequence,
-                  ServiceAnswer{services.Services().StartService(request.service), 0, ""});
+                  ServiceAnswer{services.Services().StartService(owner, request.service), 0, ""});
 }
 
-Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScControlService& request) {
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence,
+                               const ScControlService& request) {
     SERVICE_STATUS status{};
     const DWORD error =
-        services.Services().ControlService(request.service, request.control, &status);
+        services.Services().ControlService(owner, request.service, request.control, &status);
     return Encode(sequence, StatusAnswerOf(error, status));
 }
 
-Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScQueryStatus& request) {
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const ScQueryStatus& request) {
     SERVICE_STATUS status{};
-    const DWORD error = services.Services().QueryServiceStatus(request.service, &status);
+    const DWORD error = services.Services().QueryServiceStatus(owner, request.service, &status);
     return Encode(sequence, StatusAnswerOf(error, status));
 }
 
-Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScDeleteService& request) {
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence,
+                               const ScDeleteService& request) {
     return Encode(sequence,
-                  ServiceAnswer{services.Services().DeleteService(request.service), 0, ""});
+                  ServiceAnswer{services.Services().DeleteService(owner, request.service), 0, ""});
 }
 
-Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ScCloseHandle& request) {
-    return Encode(sequence,
-                  ServiceAnswer{services.Services().CloseServiceHandle(request.handle), 0, ""});
+Frame ComputerEndpoint::Answer(ULONG owner, std::uint32_t sequence, const ScCloseHandle& request) {
+    return Encode(
+        sequence,
+        ServiceAnswer{services.Services().CloseServiceHandle(owner, request.handle), 0, ""});
 }
 
 Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const WzcEnumInterfaces&) {

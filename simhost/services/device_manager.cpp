@@ -1,6 +1,7 @@
 #include "device_manager.h"
 
 #include <cstring>
+#include <utility>
 
 #include "svcctl/service_errors.h"
 #include "text_compare.h"
@@ -43,6 +44,10 @@ DWORD DeviceManager::GetClassDevs(DeviceOwner owner, const std::string* classGui
         return ERROR_INVALID_PARAMETER;
     }
     std::lock_guard lock(mutex_);
+    std::size_t& held = setCounts_[owner];
+    if (held >= kMaxHandlesPerProcess) {
+        return ERROR_NOT_ENOUGH_QUOTA;
+    }
     InfoSet info;
     info.owner = owner;
     for (size_t i = 0; i < devices_.size(); ++i) {
@@ -58,12 +63,14 @@ DWORD DeviceManager::GetClassDevs(DeviceOwner owner, const std::string* classGui
     *set = nextSet_;
     nextSet_ += 4;
     sets_.emplace(*set, std::move(info));
+    ++held;
     return ERROR_SUCCESS;
 }
 
-DWORD DeviceManager::EnumDeviceInfo(DeviceInfoSet set, DWORD index, DeviceInfoData* data) const {
+DWORD DeviceManager::EnumDeviceInfo(DeviceOwner owner, DeviceInfoSet set, DWORD index,
+                                    DeviceInfoData* data) const {
     std::lock_guard lock(mutex_);
-    const InfoSet* info = FindSet(set);
+    const InfoSet* info = FindSet(owner, set);
     if (!info) {
         return ERROR_INVALID_HANDLE;
     }
@@ -79,11 +86,11 @@ DWORD DeviceManager::EnumDeviceInfo(DeviceInfoSet set, DWORD index, DeviceInfoDa
     return ERROR_SUCCESS;
 }
 
-DWORD DeviceManager::GetDeviceRegistryProperty(DeviceInfoSet set, DWORD devInst, DWORD property,
-                                               DWORD* regDataType, BYTE* buffer, DWORD bufferSize,
-                                               DWORD* requiredSize) const {
+DWORD DeviceManager::GetDeviceRegistryProperty(DeviceOwner owner, DeviceInfoSet set, DWORD devInst,
+                                               DWORD property, DWORD* regDataType, BYTE* buffer,
+                                               DWORD bufferSize, DWORD* requiredSize) const {
     std::lock_guard lock(mutex_);
-    const InfoSet* info = FindSet(set);
+    const InfoSet* info = FindSet(owner, set);
     if (!info) {
         return ERROR_INVALID_HANDLE;
     }
@@ -115,14 +122,15 @@ DWORD DeviceManager::GetDeviceRegistryProperty(DeviceInfoSet set, DWORD devInst,
     return ERROR_SUCCESS;
 }
 
-DWORD DeviceManager::SetClassInstallParams(DeviceInfoSet set, const DWORD* devInst,
-                                           const BYTE* params, DWORD paramsSize) {
+DWORD DeviceManager::SetClassInstallParams(DeviceOwner owner, DeviceInfoSet set,
+                                           const DWORD* devInst, const BYTE* params,
+                                           DWORD paramsSize) {
     std::lock_guard lock(mutex_);
-    auto found = sets_.find(set);
-    if (found == sets_.end()) {
+    InfoSet* found = FindSet(owner, set);
+    if (found == nullptr) {
         return ERROR_INVALID_HANDLE;
     }
-    InfoSet& info = found->second;
+    InfoSet& info = *found;
     if (devInst) {
         bool member = false;
         for (DWORD m : info.members) {
@@ -173,10 +181,10 @@ DWORD DeviceManager::SetClassInstallParams(DeviceInfoSet set, const DWORD* devIn
     return ERROR_SUCCESS;
 }
 
-DWORD DeviceManager::CallClassInstaller(DWORD installFunction, DeviceInfoSet set,
+DWORD DeviceManager::CallClassInstaller(DeviceOwner owner, DWORD installFunction, DeviceInfoSet set,
                                         const DWORD* devInst) {
     std::lock_guard lock(mutex_);
-    const InfoSet* info = FindSet(set);
+    const InfoSet* info = FindSet(owner, set);
     if (!info) {
         return ERROR_INVALID_HANDLE;
     }
@@ -208,14 +216,22 @@ DWORD DeviceManager::CallClassInstaller(DWORD installFunction, DeviceInfoSet set
     return ChangeState(*FindDevice(*devInst), change->StateChange);
 }
 
-DWORD DeviceManager::DestroyDeviceInfoList(DeviceInfoSet set) {
+DWORD DeviceManager::DestroyDeviceInfoList(DeviceOwner owner, DeviceInfoSet set) {
     std::lock_guard lock(mutex_);
-    return sets_.erase(set) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    if (FindSet(owner, set) == nullptr) {
+        return ERROR_INVALID_HANDLE;
+    }
+    sets_.erase(set);
+    if (--setCounts_[owner] == 0) {
+        setCounts_.erase(owner);
+    }
+    return ERROR_SUCCESS;
 }
 
 void DeviceManager::ReleaseOwner(DeviceOwner owner) {
     std::lock_guard lock(mutex_);
     std::erase_if(sets_, [owner](const auto& entry) { return entry.second.owner == owner; });
+    setCounts_.erase(owner);
 }
 
 void DeviceManager::SetPresent(const std::string& deviceName, bool present) {
@@ -254,9 +270,13 @@ std::vector<DeviceRecord> DeviceManager::Devices() const {
     return devices_;
 }
 
-const DeviceManager::InfoSet* DeviceManager::FindSet(DeviceInfoSet set) const {
+const DeviceManager::InfoSet* DeviceManager::FindSet(DeviceOwner owner, DeviceInfoSet set) const {
     auto found = sets_.find(set);
-    return found == sets_.end() ? nullptr : &found->second;
+    return found == sets_.end() || found->second.owner != owner ? nullptr : &found->second;
+}
+
+DeviceManager::InfoSet* DeviceManager::FindSet(DeviceOwner owner, DeviceInfoSet set) {
+    return const_cast<InfoSet*>(std::as_const(*this).FindSet(owner, set));
 }
 
 DeviceRecord* DeviceManager::FindDevice(DWORD devInst) {

@@ -57,6 +57,8 @@ class DeviceManager {
     DeviceManager& operator=(const DeviceManager&) = delete;
 
     // --- SetupAPI, each returning ERROR_SUCCESS or the error SetupAPI sets ---
+    // A set is its owner's alone: named by another process it is ERROR_INVALID_HANDLE. A
+    // process holds at most kMaxHandlesPerProcess sets; beyond, ERROR_NOT_ENOUGH_QUOTA.
 
     // SetupDiGetClassDevs: the devices of `classGuid` (compared case-insensitively), or of all
     // classes with DIGCF_ALLCLASSES; only present ones with DIGCF_PRESENT. The set is a
@@ -64,21 +66,23 @@ class DeviceManager {
     DWORD GetClassDevs(DeviceOwner owner, const std::string* classGuid, DWORD flags,
                        DeviceInfoSet* set);
     // SetupDiEnumDeviceInfo: ERROR_NO_MORE_ITEMS past the last member.
-    DWORD EnumDeviceInfo(DeviceInfoSet set, DWORD index, DeviceInfoData* data) const;
+    DWORD EnumDeviceInfo(DeviceOwner owner, DeviceInfoSet set, DWORD index,
+                         DeviceInfoData* data) const;
     // SetupDiGetDeviceRegistryPropertyA: the property as REG_SZ bytes with their NUL. A short
     // or absent buffer gives ERROR_INSUFFICIENT_BUFFER with the required size and the type; a
     // property the device does not have gives ERROR_INVALID_DATA.
-    DWORD GetDeviceRegistryProperty(DeviceInfoSet set, DWORD devInst, DWORD property,
-                                    DWORD* regDataType, BYTE* buffer, DWORD bufferSize,
-                                    DWORD* requiredSize) const;
+    DWORD GetDeviceRegistryProperty(DeviceOwner owner, DeviceInfoSet set, DWORD devInst,
+                                    DWORD property, DWORD* regDataType, BYTE* buffer,
+                                    DWORD bufferSize, DWORD* requiredSize) const;
     // SetupDiSetClassInstallParamsA: for one member (devInst) or the whole set (null); null
     // params clear them. The bytes begin with an SP_CLASSINSTALL_HEADER.
-    DWORD SetClassInstallParams(DeviceInfoSet set, const DWORD* devInst, const BYTE* params,
-                                DWORD paramsSize);
+    DWORD SetClassInstallParams(DeviceOwner owner, DeviceInfoSet set, const DWORD* devInst,
+                                const BYTE* params, DWORD paramsSize);
     // SetupDiCallClassInstaller: DIF_PROPERTYCHANGE with the parameters set before.
-    DWORD CallClassInstaller(DWORD installFunction, DeviceInfoSet set, const DWORD* devInst);
+    DWORD CallClassInstaller(DeviceOwner owner, DWORD installFunction, DeviceInfoSet set,
+                             const DWORD* devInst);
     // SetupDiDestroyDeviceInfoList.
-    DWORD DestroyDeviceInfoList(DeviceInfoSet set);
+    DWORD DestroyDeviceInfoList(DeviceOwner owner, DeviceInfoSet set);
     // The process ended: its sets go with it.
     void ReleaseOwner(DeviceOwner owner);
 
@@ -101,7 +105,9 @@ class DeviceManager {
         std::map<DWORD, SP_PROPCHANGE_PARAMS> memberParams;
     };
 
-    const InfoSet* FindSet(DeviceInfoSet set) const;
+    // The owner's set, or null when the number names none of the owner's.
+    const InfoSet* FindSet(DeviceOwner owner, DeviceInfoSet set) const;
+    InfoSet* FindSet(DeviceOwner owner, DeviceInfoSet set);
     DeviceRecord* FindDevice(DWORD devInst);
     const DeviceRecord* FindDevice(DWORD devInst) const;
     static bool IsUp(const DeviceRecord& device);
@@ -112,6 +118,7 @@ class DeviceManager {
     mutable std::mutex mutex_;
     std::vector<DeviceRecord> devices_;  // devInst is the position + 1
     std::map<DeviceInfoSet, InfoSet> sets_;
+    std::map<DeviceOwner, std::size_t> setCounts_;
     DeviceInfoSet nextSet_ = 0x1000;
     AdapterControl& adapters_;
     std::vector<NetworkInterfaceListener*> listeners_;

@@ -6,9 +6,15 @@
 // into the service that called it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "win32/types.h"
+
+// The most handles of one kind (service-manager and service handles; device information sets)
+// one process may hold at once. Beyond it a call is refused with ERROR_NOT_ENOUGH_QUOTA, so a
+// process that opens without closing runs out alone instead of taking the computer's memory.
+inline constexpr std::size_t kMaxHandlesPerProcess = 4096;
 
 // The adapters as the system services may touch them, named by their NDIS device name
 // ("{GUID}" on desktop systems).

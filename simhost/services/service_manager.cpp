@@ -141,14 +141,14 @@ DWORD ServiceManager::OpenSCManager(ScOwner owner, DWORD desiredAccess, ScHandle
     return NewHandle({owner, true, *granted, {}}, manager);
 }
 
-DWORD ServiceManager::OpenService(ScHandle manager, const std::string& name, DWORD desiredAccess,
-                                  ScHandle* service) {
+DWORD ServiceManager::OpenService(ScOwner owner, ScHandle manager, const std::string& name,
+                                  DWORD desiredAccess, ScHandle* service) {
     if (!service) {
         return ERROR_INVALID_PARAMETER;
     }
     std::lock_guard lock(mutex_);
-    auto handle = handles_.find(manager);
-    if (handle == handles_.end() || !handle->second.isManager) {
+    const Handle* handle = FindHandle(owner, manager);
+    if (handle == nullptr || !handle->isManager) {
         return ERROR_INVALID_HANDLE;
     }
     if (!ValidServiceName(name)) {
@@ -168,24 +168,24 @@ DWORD ServiceManager::OpenService(ScHandle manager, const std::string& name, DWO
     if (!granted) {
         return ERROR_ACCESS_DENIED;
     }
-    const DWORD rc = NewHandle({handle->second.owner, false, *granted, FoldedCopy(name)}, service);
+    const DWORD rc = NewHandle({owner, false, *granted, FoldedCopy(name)}, service);
     if (rc == ERROR_SUCCESS) {
         ++entry->openHandles;
     }
     return rc;
 }
 
-DWORD ServiceManager::CreateService(ScHandle manager, const ServiceConfig& config,
+DWORD ServiceManager::CreateService(ScOwner owner, ScHandle manager, const ServiceConfig& config,
                                     DWORD desiredAccess, ScHandle* service) {
     if (!service) {
         return ERROR_INVALID_PARAMETER;
     }
     std::lock_guard lock(mutex_);
-    auto handle = handles_.find(manager);
-    if (handle == handles_.end() || !handle->second.isManager) {
+    const Handle* handle = FindHandle(owner, manager);
+    if (handle == nullptr || !handle->isManager) {
         return ERROR_INVALID_HANDLE;
     }
-    if (!(handle->second.access & SC_MANAGER_CREATE_SERVICE)) {
+    if (!(handle->access & SC_MANAGER_CREATE_SERVICE)) {
         return ERROR_ACCESS_DENIED;
     }
     if (!ValidServiceName(config.name)) {
@@ -200,6 +200,10 @@ DWORD ServiceManager::CreateService(ScHandle manager, const ServiceConfig& confi
     if (Entry* existing = FindService(config.name)) {
         return existing->markedForDelete ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS;
     }
+    // Before the service exists, so a refused handle leaves no service behind.
+    if (!HasQuotaLeft(owner)) {
+        return ERROR_NOT_ENOUGH_QUOTA;
+    }
     Entry entry;
     entry.config = config;
     if (entry.config.displayName.empty()) {
@@ -212,23 +216,24 @@ DWORD ServiceManager::CreateService(ScHandle manager, const ServiceConfig& confi
     services_[folded] = std::move(entry);
     const DWORD mapped = MapGeneric(desiredAccess, SERVICE_ALL_ACCESS, SERVICE_QUERY_STATUS,
                                     SERVICE_CHANGE_CONFIG, SERVICE_START | SERVICE_STOP);
-    const DWORD rc = NewHandle({handle->second.owner, false, mapped, folded}, service);
+    const DWORD rc = NewHandle({owner, false, mapped, folded}, service);
     if (rc == ERROR_SUCCESS) {
         ++services_[folded].openHandles;
     }
     return rc;
 }
 
-DWORD ServiceManager::StartService(ScHandle service) {
+DWORD ServiceManager::StartService(ScOwner owner, ScHandle service) {
     std::unique_lock lock(mutex_);
     Entry* entry = nullptr;
-    if (DWORD rc = ServiceOf(service, SERVICE_START, &entry); rc != ERROR_SUCCESS) {
+    if (DWORD rc = ServiceOf(owner, service, SERVICE_START, &entry); rc != ERROR_SUCCESS) {
         return rc;
     }
     return StartEntry(lock, *entry);
 }
 
-DWORD ServiceManager::ControlService(ScHandle service, DWORD control, SERVICE_STATUS* status) {
+DWORD ServiceManager::ControlService(ScOwner owner, ScHandle service, DWORD control,
+                                     SERVICE_STATUS* status) {
     if (!status) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -242,7 +247,7 @@ DWORD ServiceManager::ControlService(ScHandle service, DWORD control, SERVICE_ST
         return ERROR_INVALID_SERVICE_CONTROL;
     }
     Entry* entry = nullptr;
-    if (DWORD rc = ServiceOf(service, needed, &entry); rc != ERROR_SUCCESS) {
+    if (DWORD rc = ServiceOf(owner, service, needed, &entry); rc != ERROR_SUCCESS) {
         return rc;
     }
     DWORD rc = ERROR_SUCCESS;
@@ -259,10 +264,10 @@ DWORD ServiceManager::ControlService(ScHandle service, DWORD control, SERVICE_ST
     return rc;
 }
 
-DWORD ServiceManager::DeleteService(ScHandle service) {
+DWORD ServiceManager::DeleteService(ScOwner owner, ScHandle service) {
     std::lock_guard lock(mutex_);
     Entry* entry = nullptr;
-    if (DWORD rc = ServiceOf(service, SERVICE_DELETE_RIGHT, &entry); rc != ERROR_SUCCESS) {
+    if (DWORD rc = ServiceOf(owner, service, SERVICE_DELETE_RIGHT, &entry); rc != ERROR_SUCCESS) {
         return rc;
     }
     if (entry->markedForDelete) {
@@ -278,27 +283,35 @@ DWORD ServiceManager::DeleteService(ScHandle service) {
     return ERROR_SUCCESS;
 }
 
-DWORD ServiceManager::QueryServiceStatus(ScHandle service, SERVICE_STATUS* status) {
+DWORD ServiceManager::QueryServiceStatus(ScOwner owner, ScHandle service, SERVICE_STATUS* status) {
     if (!status) {
         return ERROR_INVALID_PARAMETER;
     }
     std::lock_guard lock(mutex_);
     Entry* entry = nullptr;
-    if (DWORD rc = ServiceOf(service, SERVICE_QUERY_STATUS, &entry); rc != ERROR_SUCCESS) {
+    if (DWORD rc = ServiceOf(owner, service, SERVICE_QUERY_STATUS, &entry); rc != ERROR_SUCCESS) {
         return rc;
     }
     *status = StatusOf(*entry);
     return ERROR_SUCCESS;
 }
 
-DWORD ServiceManager::CloseServiceHandle(ScHandle handle) {
+DWORD ServiceManager::CloseServiceHandle(ScOwner owner, ScHandle handle) {
     std::lock_guard lock(mutex_);
     auto found = handles_.find(handle);
-    if (found == handles_.end()) {
+    if (found == handles_.end() || found->second.owner != owner) {
         return ERROR_INVALID_HANDLE;
     }
+    return CloseLocked(found);
+}
+
+DWORD ServiceManager::CloseLocked(std::map<ScHandle, Handle>::iterator found) {
     const std::string folded = found->second.service;
     const bool isManager = found->second.isManager;
+    if (auto count = handleCounts_.find(found->second.owner);
+        count != handleCounts_.end() && --count->second == 0) {
+        handleCounts_.erase(count);
+    }
     handles_.erase(found);
     if (!isManager) {
         if (auto entry = services_.find(folded); entry != services_.end()) {
@@ -310,17 +323,13 @@ DWORD ServiceManager::CloseServiceHandle(ScHandle handle) {
 }
 
 void ServiceManager::ReleaseOwner(ScOwner owner) {
-    std::vector<ScHandle> owned;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [value, handle] : handles_) {
-            if (handle.owner == owner) {
-                owned.push_back(value);
-            }
+    std::lock_guard lock(mutex_);
+    for (auto it = handles_.begin(); it != handles_.end();) {
+        auto next = std::next(it);
+        if (it->second.owner == owner) {
+            CloseLocked(it);
         }
-    }
-    for (ScHandle handle : owned) {
-        CloseServiceHandle(handle);
+        it = next;
     }
 }
 
@@ -378,15 +387,20 @@ const ServiceManager::Entry* ServiceManager::FindService(const std::string& name
     return found == services_.end() ? nullptr : &found->second;
 }
 
-DWORD ServiceManager::ServiceOf(ScHandle handle, DWORD access, Entry** entry) {
+ServiceManager::Handle* ServiceManager::FindHandle(ScOwner owner, ScHandle handle) {
     auto found = handles_.find(handle);
-    if (found == handles_.end() || found->second.isManager) {
+    return found == handles_.end() || found->second.owner != owner ? nullptr : &found->second;
+}
+
+DWORD ServiceManager::ServiceOf(ScOwner owner, ScHandle handle, DWORD access, Entry** entry) {
+    const Handle* found = FindHandle(owner, handle);
+    if (found == nullptr || found->isManager) {
         return ERROR_INVALID_HANDLE;
     }
-    if ((found->second.access & access) != access) {
+    if ((found->access & access) != access) {
         return ERROR_ACCESS_DENIED;
     }
-    auto service = services_.find(found->second.service);
+    auto service = services_.find(found->service);
     if (service == services_.end()) {
         return ERROR_INVALID_HANDLE;
     }
@@ -440,9 +454,18 @@ DWORD ServiceManager::StopEntry(std::unique_lock<std::mutex>& lock, Entry& entry
     return rc;
 }
 
+bool ServiceManager::HasQuotaLeft(ScOwner owner) const {
+    auto count = handleCounts_.find(owner);
+    return count == handleCounts_.end() || count->second < kMaxHandlesPerProcess;
+}
+
 DWORD ServiceManager::NewHandle(Handle handle, ScHandle* out) {
+    if (!HasQuotaLeft(handle.owner)) {
+        return ERROR_NOT_ENOUGH_QUOTA;
+    }
     *out = nextHandle_;
     nextHandle_ += 4;
+    ++handleCounts_[handle.owner];
     handles_.emplace(*out, std::move(handle));
     return ERROR_SUCCESS;
 }

@@ -5,7 +5,9 @@
 // ServiceProgram attached by name; any other service simply runs.
 //
 // The calls mirror the Win32 ones on handles that belong to one process, so the client stand-in
-// forwards its arguments; each returns ERROR_SUCCESS or the Win32 error.
+// forwards its arguments; each returns ERROR_SUCCESS or the Win32 error. A handle is its
+// owner's alone: named by another process it is ERROR_INVALID_HANDLE, as a number that names
+// nothing in that process would be. A process holds at most kMaxHandlesPerProcess.
 //
 // Thread-safe. A service's start and stop run outside the lock, in the pending states, so a
 // driver's DriverEntry may take its time; meanwhile other callers see START_PENDING or
@@ -18,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "svcctl/scm_defs.h"
 #include "service_hooks.h"
+#include "svcctl/scm_defs.h"
 #include "win32/errors.h"
 #include "win32/types.h"
 
@@ -60,15 +62,15 @@ class ServiceManager {
 
     // --- The Win32 calls ---
     DWORD OpenSCManager(ScOwner owner, DWORD desiredAccess, ScHandle* manager);
-    DWORD OpenService(ScHandle manager, const std::string& name, DWORD desiredAccess,
+    DWORD OpenService(ScOwner owner, ScHandle manager, const std::string& name, DWORD desiredAccess,
                       ScHandle* service);
-    DWORD CreateService(ScHandle manager, const ServiceConfig& config, DWORD desiredAccess,
-                        ScHandle* service);
-    DWORD StartService(ScHandle service);
-    DWORD ControlService(ScHandle service, DWORD control, SERVICE_STATUS* status);
-    DWORD DeleteService(ScHandle service);
-    DWORD QueryServiceStatus(ScHandle service, SERVICE_STATUS* status);
-    DWORD CloseServiceHandle(ScHandle handle);
+    DWORD CreateService(ScOwner owner, ScHandle manager, const ServiceConfig& config,
+                        DWORD desiredAccess, ScHandle* service);
+    DWORD StartService(ScOwner owner, ScHandle service);
+    DWORD ControlService(ScOwner owner, ScHandle service, DWORD control, SERVICE_STATUS* status);
+    DWORD DeleteService(ScOwner owner, ScHandle service);
+    DWORD QueryServiceStatus(ScOwner owner, ScHandle service, SERVICE_STATUS* status);
+    DWORD CloseServiceHandle(ScOwner owner, ScHandle handle);
     // The process ended: its handles are closed as if it had closed them.
     void ReleaseOwner(ScOwner owner);
 
@@ -97,8 +99,12 @@ class ServiceManager {
 
     Entry* FindService(const std::string& name);
     const Entry* FindService(const std::string& name) const;
-    // The service a handle opened with at least `access`, or the error to give.
-    DWORD ServiceOf(ScHandle handle, DWORD access, Entry** entry);
+    // The owner's handle, or null when it names none of the owner's.
+    Handle* FindHandle(ScOwner owner, ScHandle handle);
+    // The service a handle of `owner` opened with at least `access`, or the error to give.
+    DWORD ServiceOf(ScOwner owner, ScHandle handle, DWORD access, Entry** entry);
+    bool HasQuotaLeft(ScOwner owner) const;
+    DWORD CloseLocked(std::map<ScHandle, Handle>::iterator found);
     DWORD StartEntry(std::unique_lock<std::mutex>& lock, Entry& entry);
     DWORD StopEntry(std::unique_lock<std::mutex>& lock, Entry& entry);
     DWORD NewHandle(Handle handle, ScHandle* out);
@@ -109,6 +115,7 @@ class ServiceManager {
     mutable std::mutex mutex_;
     std::map<std::string, Entry> services_;  // by folded name
     std::map<ScHandle, Handle> handles_;
+    std::map<ScOwner, std::size_t> handleCounts_;
     ScHandle nextHandle_ = 0x2000;
     DriverLoader& drivers_;
 };

@@ -118,8 +118,10 @@ void ChannelReader::Wait(const std::atomic<bool>& stop) {
     std::atomic<std::uint32_t>& sleeping = SharedWord(channel + kSleeping);
     sleeping.store(1);
     // Seen after announcing the sleep, or the writer sees the announcement and wakes us.
+    // Bounded: the word is the process's to write too, and one that sets it back to 1 just
+    // after Wake cleared it would otherwise park this thread for good.
     if (produced.load() == consumed && !stop.load()) {
-        WaitOnSharedWord(sleeping, 1);
+        WaitOnSharedWord(sleeping, 1, kChannelWaitBound);
     }
     sleeping.store(0);
 }

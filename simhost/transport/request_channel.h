@@ -33,6 +33,9 @@ inline constexpr std::uint32_t kChannelHeadSize = 16;
 inline constexpr std::uint32_t kChannelRingSize = 64 * 1024;
 inline constexpr std::uint32_t kChannelSize = kChannelHeadSize + kChannelRingSize;
 
+// The longest simhost sleeps on a channel without looking at its own stop flag.
+inline constexpr std::chrono::milliseconds kChannelWaitBound{500};
+
 inline constexpr std::uint32_t kAnswerSlotSize = 1024;
 inline constexpr std::uint32_t kAnswerSlotFrameBytes = kAnswerSlotSize - 8;
 enum SlotState : std::uint32_t {
@@ -85,8 +88,9 @@ class ChannelReader {
     // Takes out what is there, at most `into.size()` bytes; -1 when the process claims more
     // than a ring of bytes is waiting (a violation).
     long Read(std::span<BYTE> into);
-    // Sleeps until bytes arrive, or `stop` holds and Wake is called; returns at once when bytes
-    // are there or `stop` holds already. It may also return for no reason.
+    // Sleeps until bytes arrive, or `stop` holds and Wake is called, or kChannelWaitBound has
+    // passed (whatever the process wrote to the shared words); returns at once when bytes are
+    // there or `stop` holds already. It may also return for no reason.
     void Wait(const std::atomic<bool>& stop);
     // Ends a Wait from another thread: set `stop` first.
     void Wake();

@@ -151,6 +151,12 @@ long ReceiveSome(int fd, std::span<BYTE> buffer, std::vector<UniqueFd>* fds) {
     do {
         received = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
     } while (received < 0 && errno == EINTR);
+    if (received < 0) {
+        // The control buffer holds nothing of this call: walking it would close whatever
+        // descriptors its stale bytes happen to name.
+        return received;
+    }
+    std::vector<UniqueFd> arrived;
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
          header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) {
@@ -160,10 +166,18 @@ long ReceiveSome(int fd, std::span<BYTE> buffer, std::vector<UniqueFd>* fds) {
         for (std::size_t i = 0; i < count; ++i) {
             int passed;
             std::memcpy(&passed, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
-            UniqueFd owned(passed);
-            if (fds != nullptr) {
-                fds->push_back(std::move(owned));
-            }
+            arrived.emplace_back(passed);
+        }
+    }
+    if ((message.msg_flags & MSG_CTRUNC) != 0) {
+        // Descriptors were lost (too many sent, or we are out of descriptors): the stream can
+        // no longer be trusted to mean what its peer meant. What did arrive is closed.
+        errno = EMSGSIZE;
+        return -1;
+    }
+    if (fds != nullptr) {
+        for (UniqueFd& owned : arrived) {
+            fds->push_back(std::move(owned));
         }
     }
     return received;

@@ -48,8 +48,9 @@ bool SendAll(int fd, std::span<const BYTE> bytes, int passFd = -1);
 long SendSome(int fd, std::span<const BYTE> bytes);
 
 // Receives what is there (blocking unless the socket is non-blocking): the byte count, 0 at the
-// end of the stream, -1 on failure (errno set). Descriptors that came along are appended to
-// `fds` (null: they are closed at once, so a peer cannot make us hold its descriptors).
+// end of the stream, -1 on failure (errno set; EMSGSIZE when descriptors that came along did
+// not all fit, a violation). Descriptors that came along are appended to `fds` (null: they are
+// closed at once, so a peer cannot make us hold its descriptors).
 long ReceiveSome(int fd, std::span<BYTE> buffer, std::vector<UniqueFd>* fds);
 
 struct PeerCredentials {

@@ -1,6 +1,8 @@
 // The I/O manager seen from both sides: a small driver of the kind our protocol driver is (the
 // shared echo driver: a control device with buffered and direct control codes, direct reads that
 // queue with a cancel routine) and the process side that opens it and sends requests.
+#include <sys/mman.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -322,6 +324,79 @@ TEST_F(IoTest, UnloadRemovesTheDeviceAndOpenFilesFindNone) {
     EXPECT_EQ(io().Open(*process, u"\\\\.\\Echo", &again), STATUS_OBJECT_NAME_NOT_FOUND);
     EXPECT_EQ(io().Close(*process, file), STATUS_SUCCESS);
     EXPECT_EQ(io().UnloadDriver(driver), STATUS_INVALID_DEVICE_REQUEST);  // already gone
+}
+
+// A window of 1 GiB of which only the first kMaxSystemBufferBytes can be touched: a request the
+// I/O manager copied whole would fault.
+class VastWindow : public UserMemory {
+  public:
+    static constexpr std::size_t kSize = std::size_t{1} << 30;
+    VastWindow() {
+        base = static_cast<BYTE*>(
+            ::mmap(nullptr, kSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+        EXPECT_NE(base, MAP_FAILED);
+        EXPECT_EQ(::mprotect(base, kMaxSystemBufferBytes, PROT_READ | PROT_WRITE), 0);
+    }
+    ~VastWindow() override { ::munmap(base, kSize); }
+    BYTE* Translate(ULONG address, ULONG length) override {
+        const std::uint64_t offset = std::uint64_t{address} - kWindowBase;
+        return length == 0 || address < kWindowBase || offset + length > kSize ? nullptr
+                                                                               : base + offset;
+    }
+
+  private:
+    BYTE* base = nullptr;
+};
+
+TEST_F(IoTest, BufferedRequestsBeyondThePoolFailBeforeAnythingIsAllocated) {
+    auto vast = std::make_shared<VastWindow>();
+    auto asker = io().AttachProcess(vast);
+    PFILE_OBJECT file = nullptr;
+    ASSERT_EQ(io().Open(*asker, u"\\\\.\\Echo", &file), STATUS_SUCCESS);
+    constexpr ULONG kGiB = ULONG{1} << 30;
+    constexpr auto kMost = static_cast<ULONG>(kMaxSystemBufferBytes);
+    const ULONG unknown = CTL_CODE(0x8123, 0xFFF, METHOD_BUFFERED, FILE_ANY_ACCESS);
+    struct Case {
+        const char* what;
+        ULONG code, inLength, outLength;
+        NTSTATUS expected;
+    };
+    const Case cases[] = {
+        {"1 GiB in, a code no driver knows", unknown, kGiB, 0, STATUS_INSUFFICIENT_RESOURCES},
+        {"1 GiB out", IOCTL_ECHO_BUFFERED, 0, kGiB, STATUS_INSUFFICIENT_RESOURCES},
+        {"1 GiB in to a direct request", IOCTL_ECHO_DIRECT, kGiB, 4, STATUS_INSUFFICIENT_RESOURCES},
+        {"one byte past the most", IOCTL_ECHO_BUFFERED, kMost + 1, 0,
+         STATUS_INSUFFICIENT_RESOURCES},
+        {"the most", IOCTL_ECHO_BUFFERED, kMost, kMost, STATUS_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome;
+        EXPECT_EQ(io().DeviceControl(*asker, file, c.code, kWindowBase, c.inLength, kWindowBase,
+                                     c.outLength, outcome.Callback()),
+                  c.expected)
+            << c.what;
+        EXPECT_EQ(outcome.calls, 1) << c.what;
+    }
+
+    // Requests held in the driver keep their buffers: the pool refuses what would pass its
+    // limit, and takes requests again once they have ended.
+    const ULONG held = static_cast<ULONG>(kSystemBufferPoolBytes / kMaxSystemBufferBytes);
+    std::vector<Outcome> pending(held + 1);
+    for (ULONG i = 0; i < held; ++i) {
+        ASSERT_EQ(io().DeviceControl(*asker, file, echo_driver::IOCTL_PEND, 0, 0, kWindowBase,
+                                     kMost, pending[i].Callback()),
+                  STATUS_PENDING)
+            << i;
+    }
+    EXPECT_EQ(io().DeviceControl(*asker, file, echo_driver::IOCTL_PEND, 0, 0, kWindowBase, 4,
+                                 pending[held].Callback()),
+              STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(io().Cancel(*asker, file), STATUS_SUCCESS);
+    Outcome again;
+    EXPECT_EQ(io().DeviceControl(*asker, file, IOCTL_ECHO_BUFFERED, kWindowBase, kMost, 0, 0,
+                                 again.Callback()),
+              STATUS_SUCCESS);
+    io().ExitProcess(*asker);
 }
 
 TEST(IoKernels, TwoKernelsNeverMeet) {

@@ -535,4 +535,28 @@ TEST_F(DaemonTest, CommandLineAnswersHelpAndRefusesBadArguments) {
     EXPECT_NE(broken.output.find("none.json"), std::string::npos) << broken.output;
 }
 
+// Two processes of the same user: the handles one is given are numbers the other can name, but
+// never use; the owner's keep working whatever the other tried.
+TEST_F(DaemonTest, AProcessCannotUseOrCloseAnotherProcesssSystemHandles) {
+    auto owner = Connect();
+    auto other = Connect();
+    ASSERT_TRUE(owner && other);
+    const auto manager = owner->Ask(ScOpenManager{0xF003F});     // SC_MANAGER_ALL_ACCESS
+    const auto set = owner->Ask(SetupGetClassDevs{0, "", 0x4});  // DIGCF_ALLCLASSES
+    ASSERT_TRUE(manager && set);
+    ASSERT_EQ(manager->error, 0u);
+    ASSERT_EQ(set->error, 0u);
+
+    const auto invalid = static_cast<std::uint32_t>(ERROR_INVALID_HANDLE);
+    EXPECT_EQ(other->Ask(ScOpenService{manager->value, "Ferrox5", 0x4})->error, invalid);
+    EXPECT_EQ(other->Ask(SetupEnumDeviceInfo{set->value, 0})->error, invalid);
+    EXPECT_EQ(other->Ask(ScCloseHandle{manager->value})->error, invalid);
+    EXPECT_EQ(other->Ask(SetupDestroyList{set->value})->error, invalid);
+
+    EXPECT_EQ(owner->Ask(ScOpenService{manager->value, "Ferrox5", 0x4})->error, 0u);
+    EXPECT_EQ(owner->Ask(SetupEnumDeviceInfo{set->value, 0})->error, 0u);
+    EXPECT_EQ(owner->Ask(ScCloseHandle{manager->value})->error, 0u);
+    EXPECT_EQ(owner->Ask(SetupDestroyList{set->value})->error, 0u);
+}
+
 }  // namespace

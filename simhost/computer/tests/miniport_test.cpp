@@ -1,7 +1,11 @@
 // The test protocol driver bound through NDIS to the real simulated adapters of a computer:
 // requests (immediate and pended) and the trace, association and media status, sends, generated
 // and injected receives with short look-aheads, and unplugging with work in flight.
+#include <sys/stat.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "computer/pcap_reader.h"
 #include "computer_fixture.h"
@@ -287,6 +291,21 @@ TEST_F(MiniportTest, ABadCaptureIsRefusedAndNothingArrives) {
         << result.message;
     EXPECT_FALSE(computer->Inject(kAx10Name, dir.path + "/missing.pcap"));
     EXPECT_FALSE(computer->Inject("{NOT-AN-ADAPTER}", path));
+    // What is not a regular file is refused at once: a FIFO nobody writes would hold the
+    // caller, and the control lock with it, for good.
+    const std::string fifo = dir.path + "/frames.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& other : {fifo, dir.path, std::string("/dev/zero")}) {
+        auto refused =
+            std::async(std::launch::async, [&] { return computer->Inject(kAx10Name, other); });
+        if (refused.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << other << ": the inject waits on what the path names";
+            std::ofstream{fifo} << "";  // lets it go
+        }
+        const ControlResult answer = refused.get();
+        EXPECT_FALSE(answer) << other;
+        EXPECT_NE(answer.message.find("not a regular file"), std::string::npos) << answer.message;
+    }
     clock->RunUntilIdle();
     EXPECT_TRUE(protocol->Received().empty());
 }

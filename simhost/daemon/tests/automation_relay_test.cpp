@@ -47,6 +47,8 @@ class QuietPeer final : public DesktopPeer {
 
 class AutomationRelayTest : public ::testing::Test {
   protected:
+    static constexpr std::uint32_t kAsker = 5;  // the asking connection
+
     void SetUp() override {
         tag = desktop->Attach(std::make_shared<QuietPeer>(), 77);
         ASSERT_EQ(desktop->AddWindow(tag, 2, 1, "#32770", "Settings"), 0u);
@@ -55,7 +57,8 @@ class AutomationRelayTest : public ::testing::Test {
     // Forwards `request` and keeps what the asker is answered.
     void Ask(std::uint64_t target, const std::string& request = R"({"op":"dump"})") {
         answer.reset();
-        relay->Forward(target, request, [this](const AutomationAnswer& given) { answer = given; });
+        relay->Forward(kAsker, target, request,
+                       [this](const AutomationAnswer& given) { answer = given; });
     }
 
     std::shared_ptr<DesktopService> desktop = std::make_shared<DesktopService>();
@@ -104,16 +107,24 @@ TEST_F(AutomationRelayTest, ALongReplyIsJoinedAndReadOnInParts) {
     EXPECT_EQ(answer->total, whole.size());
     ASSERT_EQ(answer->part.size(), AutomationRelay::kPartBytes);
     std::string read = answer->part;
+    // Another connection that names the result, even at its last part, reads nothing and ends
+    // nothing.
+    for (const std::uint32_t offset : {0u, static_cast<std::uint32_t>(whole.size() - 1)}) {
+        const AutomationAnswer stolen = relay->Read(kAsker + 1, answer->result, offset);
+        EXPECT_EQ(stolen.error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        EXPECT_TRUE(stolen.part.empty());
+    }
     while (read.size() < whole.size()) {
         const AutomationAnswer more =
-            relay->Read(answer->result, static_cast<std::uint32_t>(read.size()));
+            relay->Read(kAsker, answer->result, static_cast<std::uint32_t>(read.size()));
         ASSERT_EQ(more.error, 0u);
         ASSERT_FALSE(more.part.empty());
         read += more.part;
     }
     EXPECT_EQ(read, whole);
     // Read to its end, it is gone.
-    EXPECT_EQ(relay->Read(answer->result, 0).error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(relay->Read(kAsker, answer->result, 0).error,
+              static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(AutomationRelayTest, AProcessThatLeavesAnswersWhoeverWaits) {

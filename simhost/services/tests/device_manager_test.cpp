@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "device_manager.h"
-#include "svcctl/service_errors.h"
 #include "services_fixture.h"
+#include "svcctl/service_errors.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ class DeviceManagerTest : public ServicesTest {
         char buffer[1024];
         DWORD type = 0;
         DWORD required = 0;
-        const DWORD rc = devices_->GetDeviceRegistryProperty(set, devInst, property, &type,
+        const DWORD rc = devices_->GetDeviceRegistryProperty(1, set, devInst, property, &type,
                                                              reinterpret_cast<BYTE*>(buffer),
                                                              sizeof buffer, &required);
         return rc == ERROR_SUCCESS ? std::string(buffer) : "error " + std::to_string(rc);
@@ -53,7 +53,7 @@ class DeviceManagerTest : public ServicesTest {
         DeviceInfoData data;
         DWORD index = 0;
         DWORD rc = ERROR_SUCCESS;
-        while ((rc = devices_->EnumDeviceInfo(set, index++, &data)) == ERROR_SUCCESS) {
+        while ((rc = devices_->EnumDeviceInfo(1, set, index++, &data)) == ERROR_SUCCESS) {
             members.push_back(Property(set, data.devInst, SPDRP_DRIVER) + "|" +
                               Property(set, data.devInst, SPDRP_DEVICEDESC));
         }
@@ -63,7 +63,7 @@ class DeviceManagerTest : public ServicesTest {
     // The suite's restart: all present devices, the first whose description matches exactly.
     std::optional<DWORD> FindByDescription(DeviceInfoSet set, const std::string& description) {
         DeviceInfoData data;
-        for (DWORD index = 0; devices_->EnumDeviceInfo(set, index, &data) == ERROR_SUCCESS;
+        for (DWORD index = 0; devices_->EnumDeviceInfo(1, set, index, &data) == ERROR_SUCCESS;
              ++index) {
             if (Property(set, data.devInst, SPDRP_DEVICEDESC) == description) {
                 return data.devInst;
@@ -79,11 +79,11 @@ class DeviceManagerTest : public ServicesTest {
         params.Scope = DICS_FLAG_CONFIGSPECIFIC;
         params.HwProfile = 0;
         const DWORD rc = devices_->SetClassInstallParams(
-            set, &devInst, reinterpret_cast<const BYTE*>(&params), sizeof params);
+            1, set, &devInst, reinterpret_cast<const BYTE*>(&params), sizeof params);
         if (rc != ERROR_SUCCESS) {
             return rc;
         }
-        return devices_->CallClassInstaller(DIF_PROPERTYCHANGE, set, &devInst);
+        return devices_->CallClassInstaller(1, DIF_PROPERTYCHANGE, set, &devInst);
     }
 
     FakeAdapters adapters_;
@@ -144,7 +144,7 @@ TEST_F(DeviceManagerTest, AFailedDisableLeavesTheDeviceAsItWas) {
 TEST_F(DeviceManagerTest, PluggingHonoursADisabledDevice) {
     DeviceInfoSet set = Set(&netClass_, 0);
     DeviceInfoData data;
-    ASSERT_EQ(devices_->EnumDeviceInfo(set, 3, &data), ERROR_SUCCESS);  // the unplugged AX20
+    ASSERT_EQ(devices_->EnumDeviceInfo(1, set, 3, &data), ERROR_SUCCESS);  // the unplugged AX20
     // Disabling an adapter that is not plugged only records the setting.
     ASSERT_EQ(Change(set, data.devInst, DICS_DISABLE), ERROR_SUCCESS);
     devices_->SetPresent(kUnplugged, true);
@@ -162,20 +162,20 @@ TEST_F(DeviceManagerTest, PluggingHonoursADisabledDevice) {
 TEST_F(DeviceManagerTest, CallsFailTheWaySetupApiFails) {
     const DeviceInfoSet set = Set(&netClass_, DIGCF_PRESENT);
     DeviceInfoData data;
-    ASSERT_EQ(devices_->EnumDeviceInfo(set, 0, &data), ERROR_SUCCESS);
+    ASSERT_EQ(devices_->EnumDeviceInfo(1, set, 0, &data), ERROR_SUCCESS);
     const DWORD devInst = data.devInst;
 
     // A short buffer gives the required size, the NUL counted, and the type.
     DWORD type = 0;
     DWORD required = 0;
     BYTE small[4];
-    EXPECT_EQ(devices_->GetDeviceRegistryProperty(set, devInst, SPDRP_DEVICEDESC, &type, small,
+    EXPECT_EQ(devices_->GetDeviceRegistryProperty(1, set, devInst, SPDRP_DEVICEDESC, &type, small,
                                                   sizeof small, &required),
               ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(required, std::strlen(kAx10) + 1);
     EXPECT_EQ(type, 1u);
-    EXPECT_EQ(devices_->GetDeviceRegistryProperty(set, devInst, SPDRP_DEVICEDESC, nullptr, nullptr,
-                                                  0, &required),
+    EXPECT_EQ(devices_->GetDeviceRegistryProperty(1, set, devInst, SPDRP_DEVICEDESC, nullptr,
+                                                  nullptr, 0, &required),
               ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(Property(set, devInst, SPDRP_FRIENDLYNAME),
               "error " + std::to_string(ERROR_INVALID_DATA));
@@ -185,38 +185,76 @@ TEST_F(DeviceManagerTest, CallsFailTheWaySetupApiFails) {
     EXPECT_EQ(devices_->GetClassDevs(1, nullptr, DIGCF_PRESENT, &none), ERROR_INVALID_PARAMETER);
 
     // The installer without parameters, or with another function.
-    EXPECT_EQ(devices_->CallClassInstaller(DIF_PROPERTYCHANGE, set, &devInst),
+    EXPECT_EQ(devices_->CallClassInstaller(1, DIF_PROPERTYCHANGE, set, &devInst),
               ERROR_NO_CLASSINSTALL_PARAMS);
-    EXPECT_EQ(devices_->CallClassInstaller(0x02, set, &devInst), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(devices_->CallClassInstaller(1, 0x02, set, &devInst), ERROR_NOT_SUPPORTED);
     SP_PROPCHANGE_PARAMS params{{sizeof(SP_CLASSINSTALL_HEADER), DIF_PROPERTYCHANGE},
                                 DICS_DISABLE,
                                 DICS_FLAG_CONFIGSPECIFIC,
                                 0};
     params.ClassInstallHeader.cbSize = 20;
-    EXPECT_EQ(devices_->SetClassInstallParams(set, &devInst, reinterpret_cast<const BYTE*>(&params),
-                                              sizeof params),
+    EXPECT_EQ(devices_->SetClassInstallParams(
+                  1, set, &devInst, reinterpret_cast<const BYTE*>(&params), sizeof params),
               ERROR_INVALID_USER_BUFFER);
     // A device of another set is not a member of this one.
     const std::string keyboards(kKeyboardClassGuid);
     const DeviceInfoSet others = Set(&keyboards, 0);
-    ASSERT_EQ(devices_->EnumDeviceInfo(others, 0, &data), ERROR_SUCCESS);
+    ASSERT_EQ(devices_->EnumDeviceInfo(1, others, 0, &data), ERROR_SUCCESS);
     EXPECT_EQ(Property(set, data.devInst, SPDRP_DEVICEDESC),
               "error " + std::to_string(ERROR_NO_SUCH_DEVINST));
 
     // Parameters set for the whole set serve each member.
     params.ClassInstallHeader.cbSize = sizeof(SP_CLASSINSTALL_HEADER);
-    ASSERT_EQ(devices_->SetClassInstallParams(set, nullptr, reinterpret_cast<const BYTE*>(&params),
-                                              sizeof params),
+    ASSERT_EQ(devices_->SetClassInstallParams(
+                  1, set, nullptr, reinterpret_cast<const BYTE*>(&params), sizeof params),
               ERROR_SUCCESS);
-    EXPECT_EQ(devices_->CallClassInstaller(DIF_PROPERTYCHANGE, set, &devInst), ERROR_SUCCESS);
+    EXPECT_EQ(devices_->CallClassInstaller(1, DIF_PROPERTYCHANGE, set, &devInst), ERROR_SUCCESS);
     EXPECT_FALSE(devices_->IsEnabled(kFirst));
 
     // A destroyed set, and the sets of a process that ended, are gone.
-    EXPECT_EQ(devices_->DestroyDeviceInfoList(set), ERROR_SUCCESS);
-    EXPECT_EQ(devices_->EnumDeviceInfo(set, 0, &data), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(devices_->DestroyDeviceInfoList(set), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(devices_->DestroyDeviceInfoList(1, set), ERROR_SUCCESS);
+    EXPECT_EQ(devices_->EnumDeviceInfo(1, set, 0, &data), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(devices_->DestroyDeviceInfoList(1, set), ERROR_INVALID_HANDLE);
     devices_->ReleaseOwner(1);
-    EXPECT_EQ(devices_->EnumDeviceInfo(others, 0, &data), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(devices_->EnumDeviceInfo(1, others, 0, &data), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(DeviceManagerTest, ASetIsItsOwnersAloneAndEachProcessHasItsOwnQuota) {
+    const DeviceInfoSet set = Set(nullptr, DIGCF_ALLCLASSES);
+    constexpr DeviceOwner kOther = 2;
+    DeviceInfoData data;
+    DWORD type = 0;
+    DWORD required = 0;
+    const DWORD devInst = 1;
+    SP_PROPCHANGE_PARAMS params{};
+    params.ClassInstallHeader.cbSize = sizeof(SP_CLASSINSTALL_HEADER);
+    params.ClassInstallHeader.InstallFunction = DIF_PROPERTYCHANGE;
+    params.StateChange = DICS_DISABLE;
+    params.Scope = DICS_FLAG_GLOBAL;
+    EXPECT_EQ(devices_->EnumDeviceInfo(kOther, set, 0, &data), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(devices_->GetDeviceRegistryProperty(kOther, set, devInst, SPDRP_DEVICEDESC, &type,
+                                                  nullptr, 0, &required),
+              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(devices_->SetClassInstallParams(
+                  kOther, set, nullptr, reinterpret_cast<const BYTE*>(&params), sizeof params),
+              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(devices_->CallClassInstaller(kOther, DIF_PROPERTYCHANGE, set, &devInst),
+              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(devices_->DestroyDeviceInfoList(kOther, set), ERROR_INVALID_HANDLE);
+    devices_->ReleaseOwner(kOther);
+    EXPECT_EQ(devices_->EnumDeviceInfo(1, set, 0, &data), ERROR_SUCCESS);
+
+    // The owner fills its quota (counting the set above); another process is not affected, and
+    // a destroyed set makes room again.
+    DeviceInfoSet last = set;
+    for (std::size_t i = 1; i < kMaxHandlesPerProcess; ++i) {
+        ASSERT_EQ(devices_->GetClassDevs(1, nullptr, DIGCF_ALLCLASSES, &last), ERROR_SUCCESS) << i;
+    }
+    DeviceInfoSet got = 0;
+    EXPECT_EQ(devices_->GetClassDevs(1, nullptr, DIGCF_ALLCLASSES, &got), ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_EQ(devices_->GetClassDevs(kOther, nullptr, DIGCF_ALLCLASSES, &got), ERROR_SUCCESS);
+    ASSERT_EQ(devices_->DestroyDeviceInfoList(1, last), ERROR_SUCCESS);
+    EXPECT_EQ(devices_->GetClassDevs(1, nullptr, DIGCF_ALLCLASSES, &got), ERROR_SUCCESS);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "registry_values.h"
-#include "svcctl/service_errors.h"
 #include "service_manager.h"
 #include "service_seed.h"
 #include "services_fixture.h"
+#include "svcctl/service_errors.h"
 
 namespace {
 
@@ -32,12 +32,13 @@ class ServiceManagerTest : public ServicesTest {
     }
     ScHandle Open(const std::string& name, DWORD access = SERVICE_ALL_ACCESS) {
         ScHandle handle = 0;
-        EXPECT_EQ(manager_->OpenService(Manager(), name, access, &handle), ERROR_SUCCESS) << name;
+        EXPECT_EQ(manager_->OpenService(1, Manager(), name, access, &handle), ERROR_SUCCESS)
+            << name;
         return handle;
     }
     DWORD State(ScHandle service) {
         SERVICE_STATUS status{};
-        EXPECT_EQ(manager_->QueryServiceStatus(service, &status), ERROR_SUCCESS);
+        EXPECT_EQ(manager_->QueryServiceStatus(1, service, &status), ERROR_SUCCESS);
         return status.dwCurrentState;
     }
     static ServiceConfig Ntsim() {
@@ -96,18 +97,18 @@ TEST_F(ServiceManagerTest, StartingTheProtocolDriverLoadsItOnce) {
     Boot(R"({"os": {"name": "xp", "servicePack": 2}})");
     const ScHandle ferrox = Open("ferrox5");  // names are case-insensitive
     EXPECT_EQ(State(ferrox), SERVICE_STOPPED);
-    ASSERT_EQ(manager_->StartService(ferrox), ERROR_SUCCESS);
-    EXPECT_EQ(manager_->StartService(ferrox), ERROR_SERVICE_ALREADY_RUNNING);
+    ASSERT_EQ(manager_->StartService(1, ferrox), ERROR_SUCCESS);
+    EXPECT_EQ(manager_->StartService(1, ferrox), ERROR_SERVICE_ALREADY_RUNNING);
     EXPECT_EQ(State(ferrox), SERVICE_RUNNING);
     EXPECT_EQ(
         drivers_.loads,
         (std::vector<std::string>{"Ferrox5 \\??\\C:\\WINDOWS\\system32\\DRIVERS\\Ferrox5.sys"}));
 
     SERVICE_STATUS status{};
-    ASSERT_EQ(manager_->ControlService(ferrox, SERVICE_CONTROL_STOP, &status), ERROR_SUCCESS);
+    ASSERT_EQ(manager_->ControlService(1, ferrox, SERVICE_CONTROL_STOP, &status), ERROR_SUCCESS);
     EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
     EXPECT_EQ(drivers_.unloads, (std::vector<std::string>{"Ferrox5"}));
-    EXPECT_EQ(manager_->ControlService(ferrox, SERVICE_CONTROL_STOP, &status),
+    EXPECT_EQ(manager_->ControlService(1, ferrox, SERVICE_CONTROL_STOP, &status),
               ERROR_SERVICE_NOT_ACTIVE);
 }
 
@@ -115,17 +116,17 @@ TEST_F(ServiceManagerTest, FailuresOfTheDriverShowInTheStatus) {
     Boot(R"({"os": {"name": "xp", "servicePack": 2}})");
     const ScHandle ferrox = Open("Ferrox5");
     drivers_.loadResult = ERROR_FILE_NOT_FOUND;
-    EXPECT_EQ(manager_->StartService(ferrox), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(manager_->StartService(1, ferrox), ERROR_FILE_NOT_FOUND);
     SERVICE_STATUS status{};
-    ASSERT_EQ(manager_->QueryServiceStatus(ferrox, &status), ERROR_SUCCESS);
+    ASSERT_EQ(manager_->QueryServiceStatus(1, ferrox, &status), ERROR_SUCCESS);
     EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
     EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
     // A driver that cannot be unloaded keeps running.
     drivers_.loadResult = ERROR_SUCCESS;
     drivers_.unloadResult = ERROR_INVALID_SERVICE_CONTROL;
-    ASSERT_EQ(manager_->StartService(ferrox), ERROR_SUCCESS);
-    EXPECT_EQ(manager_->ControlService(ferrox, SERVICE_CONTROL_STOP, &status),
+    ASSERT_EQ(manager_->StartService(1, ferrox), ERROR_SUCCESS);
+    EXPECT_EQ(manager_->ControlService(1, ferrox, SERVICE_CONTROL_STOP, &status),
               ERROR_INVALID_SERVICE_CONTROL);
     EXPECT_EQ(status.dwCurrentState, SERVICE_RUNNING);
 }
@@ -137,62 +138,113 @@ TEST_F(ServiceManagerTest, CallsGiveTheWin32Errors) {
     const ScHandle manager = Manager();
     ScHandle handle = 0;
     SERVICE_STATUS status{};
-    EXPECT_EQ(manager_->OpenService(manager, "Missing", SERVICE_ALL_ACCESS, &handle),
+    EXPECT_EQ(manager_->OpenService(1, manager, "Missing", SERVICE_ALL_ACCESS, &handle),
               ERROR_SERVICE_DOES_NOT_EXIST);
-    EXPECT_EQ(manager_->OpenService(manager, "bad\\name", SERVICE_ALL_ACCESS, &handle),
+    EXPECT_EQ(manager_->OpenService(1, manager, "bad\\name", SERVICE_ALL_ACCESS, &handle),
               ERROR_INVALID_NAME);
     ServiceConfig existing = Ntsim();
     existing.name = "FERROX5";
-    EXPECT_EQ(manager_->CreateService(manager, existing, SERVICE_ALL_ACCESS, &handle),
+    EXPECT_EQ(manager_->CreateService(1, manager, existing, SERVICE_ALL_ACCESS, &handle),
               ERROR_SERVICE_EXISTS);
-    EXPECT_EQ(manager_->StartService(Open("Idle")), ERROR_SERVICE_DISABLED);
-    EXPECT_EQ(manager_->ControlService(Open("Ferrox5"), 0x80, &status),
+    EXPECT_EQ(manager_->StartService(1, Open("Idle")), ERROR_SERVICE_DISABLED);
+    EXPECT_EQ(manager_->ControlService(1, Open("Ferrox5"), 0x80, &status),
               ERROR_INVALID_SERVICE_CONTROL);
     // A manager handle is not a service handle, nor the other way round.
-    EXPECT_EQ(manager_->StartService(manager), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(manager_->OpenService(Open("Ferrox5"), "Idle", SERVICE_ALL_ACCESS, &handle),
+    EXPECT_EQ(manager_->StartService(1, manager), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(manager_->OpenService(1, Open("Ferrox5"), "Idle", SERVICE_ALL_ACCESS, &handle),
               ERROR_INVALID_HANDLE);
     // A handle opened for querying only.
-    EXPECT_EQ(manager_->StartService(Open("Ferrox5", SERVICE_QUERY_STATUS)), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(manager_->CloseServiceHandle(manager), ERROR_SUCCESS);
-    EXPECT_EQ(manager_->CloseServiceHandle(manager), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(manager_->StartService(1, Open("Ferrox5", SERVICE_QUERY_STATUS)),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(manager_->CloseServiceHandle(1, manager), ERROR_SUCCESS);
+    EXPECT_EQ(manager_->CloseServiceHandle(1, manager), ERROR_INVALID_HANDLE);
 }
 
 TEST_F(ServiceManagerTest, ADeletedServiceGoesWhenItsLastHandleCloses) {
     Boot(R"({"os": {"name": "xp", "servicePack": 2}})");
     const ScHandle manager = Manager();
     ScHandle created = 0;
-    ASSERT_EQ(manager_->CreateService(manager, Ntsim(), SERVICE_ALL_ACCESS, &created),
+    ASSERT_EQ(manager_->CreateService(1, manager, Ntsim(), SERVICE_ALL_ACCESS, &created),
               ERROR_SUCCESS);
     const std::string key = std::string(kServicesKey) + "\\NTSIM";
     EXPECT_EQ(ReadString(key, "ImagePath"), "C:\\WINDOWS\\system32\\ntsim.sys");
-    ASSERT_EQ(manager_->StartService(created), ERROR_SUCCESS);
+    ASSERT_EQ(manager_->StartService(1, created), ERROR_SUCCESS);
     const ScHandle second = Open("NTSIM");
 
-    ASSERT_EQ(manager_->DeleteService(created), ERROR_SUCCESS);
-    EXPECT_EQ(manager_->DeleteService(second), ERROR_SERVICE_MARKED_FOR_DELETE);
+    ASSERT_EQ(manager_->DeleteService(1, created), ERROR_SUCCESS);
+    EXPECT_EQ(manager_->DeleteService(1, second), ERROR_SERVICE_MARKED_FOR_DELETE);
     ScHandle again = 0;
-    EXPECT_EQ(manager_->CreateService(manager, Ntsim(), SERVICE_ALL_ACCESS, &again),
+    EXPECT_EQ(manager_->CreateService(1, manager, Ntsim(), SERVICE_ALL_ACCESS, &again),
               ERROR_SERVICE_MARKED_FOR_DELETE);
     EXPECT_EQ(ReadDword(key, "DeleteFlag"), 1u);
 
     // Running and still open: it stays until stopped and closed.
-    ASSERT_EQ(manager_->CloseServiceHandle(created), ERROR_SUCCESS);
+    ASSERT_EQ(manager_->CloseServiceHandle(1, created), ERROR_SUCCESS);
     SERVICE_STATUS status{};
-    ASSERT_EQ(manager_->ControlService(second, SERVICE_CONTROL_STOP, &status), ERROR_SUCCESS);
-    EXPECT_EQ(manager_->StartService(second), ERROR_SERVICE_MARKED_FOR_DELETE);
+    ASSERT_EQ(manager_->ControlService(1, second, SERVICE_CONTROL_STOP, &status), ERROR_SUCCESS);
+    EXPECT_EQ(manager_->StartService(1, second), ERROR_SERVICE_MARKED_FOR_DELETE);
     EXPECT_TRUE(manager_->StateOf("NTSIM"));
     manager_->ReleaseOwner(1);  // the process ends with its handle open
     EXPECT_FALSE(manager_->StateOf("NTSIM"));
     EXPECT_FALSE(ReadDword(key, "Type"));
-    ASSERT_EQ(manager_->CreateService(Manager(), Ntsim(), SERVICE_ALL_ACCESS, &again),
+    ASSERT_EQ(manager_->CreateService(1, Manager(), Ntsim(), SERVICE_ALL_ACCESS, &again),
               ERROR_SUCCESS);
+}
+
+TEST_F(ServiceManagerTest, AnotherProcessCannotUseOrCloseAHandleAndTheOwnersStillWork) {
+    Boot(R"({"os": {"name": "xp", "servicePack": 2}})");
+    const ScHandle scm = Manager();
+    const ScHandle ferrox = Open("Ferrox5");
+    constexpr ScOwner kOther = 2;
+    ScHandle got = 0;
+    SERVICE_STATUS status{};
+    EXPECT_EQ(manager_->OpenService(kOther, scm, "Ferrox5", SERVICE_ALL_ACCESS, &got),
+              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(manager_->CreateService(kOther, scm, Ntsim(), SERVICE_ALL_ACCESS, &got),
+              ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(manager_->StateOf("NTSIM"));
+    EXPECT_EQ(manager_->StartService(kOther, ferrox), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(manager_->ControlService(kOther, ferrox, SERVICE_CONTROL_INTERROGATE, &status),
+              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(manager_->QueryServiceStatus(kOther, ferrox, &status), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(manager_->DeleteService(kOther, ferrox), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(manager_->CloseServiceHandle(kOther, scm), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(manager_->CloseServiceHandle(kOther, ferrox), ERROR_INVALID_HANDLE);
+    manager_->ReleaseOwner(kOther);
+
+    EXPECT_EQ(manager_->QueryServiceStatus(1, ferrox, &status), ERROR_SUCCESS);
+    EXPECT_EQ(manager_->OpenService(1, scm, "WZCSVC", SERVICE_QUERY_STATUS, &got), ERROR_SUCCESS);
+    EXPECT_EQ(manager_->CloseServiceHandle(1, scm), ERROR_SUCCESS);
+}
+
+TEST_F(ServiceManagerTest, AProcessAtItsHandleQuotaIsRefusedAloneUntilItClosesOne) {
+    Boot(R"({"os": {"name": "xp", "servicePack": 2}})");
+    ScHandle last = 0;
+    for (std::size_t i = 0; i < kMaxHandlesPerProcess; ++i) {
+        ASSERT_EQ(manager_->OpenSCManager(1, SC_MANAGER_ALL_ACCESS, &last), ERROR_SUCCESS) << i;
+    }
+    ScHandle got = 0;
+    EXPECT_EQ(manager_->OpenSCManager(1, SC_MANAGER_ALL_ACCESS, &got), ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_EQ(manager_->OpenService(1, last, "Ferrox5", SERVICE_ALL_ACCESS, &got),
+              ERROR_NOT_ENOUGH_QUOTA);
+    // A refused creation leaves no service without a handle behind.
+    EXPECT_EQ(manager_->CreateService(1, last, Ntsim(), SERVICE_ALL_ACCESS, &got),
+              ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_FALSE(manager_->StateOf("NTSIM"));
+    EXPECT_EQ(manager_->OpenSCManager(2, SC_MANAGER_ALL_ACCESS, &got), ERROR_SUCCESS);
+
+    ASSERT_EQ(manager_->CloseServiceHandle(1, last), ERROR_SUCCESS);
+    EXPECT_EQ(manager_->OpenSCManager(1, SC_MANAGER_ALL_ACCESS, &last), ERROR_SUCCESS);
+    manager_->ReleaseOwner(1);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(manager_->OpenSCManager(1, SC_MANAGER_ALL_ACCESS, &got), ERROR_SUCCESS);
+    }
 }
 
 TEST_F(ServiceManagerTest, AServiceMarkedWhenSimhostStoppedIsGoneAtTheNextStart) {
     Boot(R"({"os": {"name": "xp", "servicePack": 2}})");
     const ScHandle ferrox = Open("Ferrox5");
-    ASSERT_EQ(manager_->DeleteService(ferrox), ERROR_SUCCESS);
+    ASSERT_EQ(manager_->DeleteService(1, ferrox), ERROR_SUCCESS);
     ServiceManager next(drivers_);
     ASSERT_EQ(next.LoadFromRegistry(), ERROR_SUCCESS);
     EXPECT_FALSE(next.StateOf("Ferrox5"));
@@ -206,12 +258,12 @@ TEST_F(ServiceManagerTest, AUserWithoutTheAdministratorRightOnlyLooks) {
     ScHandle handle = 0;
     EXPECT_EQ(manager_->OpenSCManager(1, SC_MANAGER_ALL_ACCESS, &handle), ERROR_ACCESS_DENIED);
     const ScHandle manager = Manager(SC_MANAGER_CONNECT);
-    EXPECT_EQ(manager_->OpenService(manager, "WLANSVC", SERVICE_ALL_ACCESS, &handle),
+    EXPECT_EQ(manager_->OpenService(1, manager, "WLANSVC", SERVICE_ALL_ACCESS, &handle),
               ERROR_ACCESS_DENIED);
-    ASSERT_EQ(manager_->OpenService(manager, "WLANSVC", SERVICE_QUERY_STATUS, &handle),
+    ASSERT_EQ(manager_->OpenService(1, manager, "WLANSVC", SERVICE_QUERY_STATUS, &handle),
               ERROR_SUCCESS);
     EXPECT_EQ(State(handle), SERVICE_STOPPED);
-    EXPECT_EQ(manager_->CreateService(manager, Ntsim(), SERVICE_ALL_ACCESS, &handle),
+    EXPECT_EQ(manager_->CreateService(1, manager, Ntsim(), SERVICE_ALL_ACCESS, &handle),
               ERROR_ACCESS_DENIED);
 }
 
@@ -255,16 +307,16 @@ TEST_F(ServiceManagerTest, AStartInProgressIsPendingToOthers) {
     ScHandle scm = 0;
     ScHandle ferrox = 0;
     ASSERT_EQ(manager.OpenSCManager(1, SC_MANAGER_ALL_ACCESS, &scm), ERROR_SUCCESS);
-    ASSERT_EQ(manager.OpenService(scm, "Ferrox5", SERVICE_ALL_ACCESS, &ferrox), ERROR_SUCCESS);
+    ASSERT_EQ(manager.OpenService(1, scm, "Ferrox5", SERVICE_ALL_ACCESS, &ferrox), ERROR_SUCCESS);
 
     std::future<DWORD> start =
-        std::async(std::launch::async, [&] { return manager.StartService(ferrox); });
+        std::async(std::launch::async, [&] { return manager.StartService(1, ferrox); });
     slow.entered.get_future().wait();
     SERVICE_STATUS status{};
-    ASSERT_EQ(manager.QueryServiceStatus(ferrox, &status), ERROR_SUCCESS);
+    ASSERT_EQ(manager.QueryServiceStatus(1, ferrox, &status), ERROR_SUCCESS);
     EXPECT_EQ(status.dwCurrentState, SERVICE_START_PENDING);
-    EXPECT_EQ(manager.StartService(ferrox), ERROR_SERVICE_ALREADY_RUNNING);
-    EXPECT_EQ(manager.ControlService(ferrox, SERVICE_CONTROL_STOP, &status),
+    EXPECT_EQ(manager.StartService(1, ferrox), ERROR_SERVICE_ALREADY_RUNNING);
+    EXPECT_EQ(manager.ControlService(1, ferrox, SERVICE_CONTROL_STOP, &status),
               ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
     slow.release.set_value();
     EXPECT_EQ(start.get(), ERROR_SUCCESS);

@@ -61,10 +61,10 @@ class ZeroConfigTest : public ServicesTest {
                 continue;
             }
             DeviceInfoData data;
-            for (DWORD i = 0; devices_->EnumDeviceInfo(set, i, &data) == ERROR_SUCCESS; ++i) {
+            for (DWORD i = 0; devices_->EnumDeviceInfo(1, set, i, &data) == ERROR_SUCCESS; ++i) {
                 char key[256];
                 DWORD required = 0;
-                devices_->GetDeviceRegistryProperty(set, data.devInst, SPDRP_DRIVER, nullptr,
+                devices_->GetDeviceRegistryProperty(1, set, data.devInst, SPDRP_DRIVER, nullptr,
                                                     reinterpret_cast<BYTE*>(key), sizeof key,
                                                     &required);
                 if (device.driverKey != key) {
@@ -74,14 +74,15 @@ class ZeroConfigTest : public ServicesTest {
                                             stateChange,
                                             DICS_FLAG_CONFIGSPECIFIC,
                                             0};
-                ASSERT_EQ(devices_->SetClassInstallParams(
-                              set, &data.devInst, reinterpret_cast<BYTE*>(&params), sizeof params),
-                          ERROR_SUCCESS);
-                ASSERT_EQ(devices_->CallClassInstaller(DIF_PROPERTYCHANGE, set, &data.devInst),
+                ASSERT_EQ(
+                    devices_->SetClassInstallParams(
+                        1, set, &data.devInst, reinterpret_cast<BYTE*>(&params), sizeof params),
+                    ERROR_SUCCESS);
+                ASSERT_EQ(devices_->CallClassInstaller(1, DIF_PROPERTYCHANGE, set, &data.devInst),
                           ERROR_SUCCESS);
             }
         }
-        devices_->DestroyDeviceInfoList(set);
+        devices_->DestroyDeviceInfoList(1, set);
     }
 
     Scenario scenario_;

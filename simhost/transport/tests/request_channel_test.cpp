@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -110,6 +111,35 @@ TEST(RequestChannelTest, AReaderWaitingForBytesWakesWhenStopped) {
     reader.Wake();
     waiting.join();
     reader.Wait(stop);  // returns at once: stop holds
+}
+
+TEST(RequestChannelTest, AReaderWhoseWakeWasLostStillSeesItsStopInBoundedTime) {
+    Channel memory;
+    ChannelReader reader(memory.Data());
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    std::thread waiting([&] {
+        while (!stop.load()) {
+            reader.Wait(stop);
+        }
+        ended = true;
+    });
+    // The process keeps the sleeping word at 1, so the reader sleeps whatever Wake cleared, and
+    // no Wake comes: only the bound ends the sleep.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::atomic<std::uint32_t>& sleeping = SharedWord(memory.Data() + 4);
+    for (int i = 0; i < 20; ++i) {
+        sleeping.store(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    while (!ended.load() && std::chrono::steady_clock::now() < deadline) {
+        sleeping.store(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(ended.load()) << "the reader slept past its bound";
+    reader.Wake();
+    waiting.join();
 }
 
 TEST(AnswerSlotTest, AWaiterWakesWithTheAnswerOrWithTheBreakWhicheverComesFirst) {
