@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "iowindow/io_window_view.h"
@@ -14,6 +16,7 @@
 #include "simhost/daemon/window_memory.h"
 #include "simhost/transport/codec.h"
 #include "simhost/transport/request_channel.h"
+#include "win32/message_ids.h"
 #include "win32/ntstatus.h"
 
 namespace simhost {
@@ -135,6 +138,7 @@ Server::Server(KernelEndpoint& kernel, ServerOptions options)
 
 Server::~Server() {
     RequestStop();
+    stopping.store(true);
     ReapFinished(true);
 }
 
@@ -150,7 +154,7 @@ bool Server::Listen(std::string* error) {
 }
 
 void Server::RequestStop() {
-    stopping.store(true);
+    stopRequested.store(true);
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t written = ::write(stopEvent.Get(), &one, sizeof(one));
 }
@@ -165,7 +169,7 @@ std::size_t Server::ConnectionCount() {
 }
 
 void Server::Run(int stopFd) {
-    while (!stopping.load()) {
+    while (!stopRequested.load()) {
         pollfd fds[3] = {
             {listener.Get(), POLLIN, 0}, {stopEvent.Get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
         const int ready = ::poll(fds, stopFd >= 0 ? 3 : 2, 1000);
@@ -188,6 +192,7 @@ void Server::Run(int stopFd) {
         connection.socket = std::move(accepted);
         connection.thread = std::thread([this, &connection] { Serve(connection); });
     }
+    EndSession();
     stopping.store(true);
     {
         std::lock_guard lock(mutex);
@@ -198,6 +203,26 @@ void Server::Run(int stopFd) {
     ReapFinished(true);
     listener.Reset();
     ::unlink(options.socketPath.c_str());
+}
+
+// A stop is the computer's shutdown, and its programs hear it as Windows programs do: every
+// top-level window gets WM_QUERYENDSESSION, then WM_ENDSESSION (TRUE). The shutdown is forced:
+// no answer holds it up, and a window that does not answer holds it at most the time-out per
+// message. The connections still serve meanwhile, so the answers can come back.
+void Server::EndSession() {
+    if (!options.desktop) {
+        return;
+    }
+    for (const auto& [message, wParam] : {std::pair<UINT, std::uint64_t>{WM_QUERYENDSESSION, 0},
+                                          std::pair<UINT, std::uint64_t>{WM_ENDSESSION, TRUE}}) {
+        auto answered = std::make_shared<std::promise<void>>();
+        std::future<void> all = answered->get_future();
+        options.desktop->Broadcast(message, wParam, 0,
+                                   [answered](std::uint32_t) { answered->set_value(); });
+        if (all.wait_for(options.endSessionTimeout) != std::future_status::ready) {
+            Log("a window did not answer the end of the session in time");
+        }
+    }
 }
 
 void Server::ReapFinished(bool all) {

@@ -35,6 +35,8 @@ struct ServerOptions {
     std::shared_ptr<DesktopService> desktop;
     // What answers the processes' system-service and control requests; none: not supported.
     std::shared_ptr<SystemEndpoint> system;
+    // How long a stop waits for the windows' answers to each end-of-session message.
+    std::chrono::milliseconds endSessionTimeout{2000};
 };
 
 class Server {
@@ -47,8 +49,9 @@ class Server {
     // Creates the socket (mode 0600). False with `error` set when it cannot.
     bool Listen(std::string* error);
     // Accepts and serves processes until RequestStop, a Stop request, or `stopFd` (when >= 0)
-    // becomes readable; then ends every connection (each process's files are closed on the
-    // kernel side) and returns.
+    // becomes readable; then ends the session (every top-level window gets WM_QUERYENDSESSION
+    // and WM_ENDSESSION, as at a shutdown), ends every connection (each process's files are
+    // closed on the kernel side) and returns.
     void Run(int stopFd = -1);
     // From any thread.
     void RequestStop();
@@ -67,6 +70,7 @@ class Server {
                      std::string& reason);
     void ServeChannel(int socket, transport::ChannelReader channel, transport::FrameReader& reader,
                       Session& session, SocketSink& sink, std::string& reason);
+    void EndSession();
     void ReapFinished(bool all);
     void Log(const std::string& line);
 
@@ -74,7 +78,8 @@ class Server {
     ServerOptions options;
     transport::UniqueFd listener;
     transport::UniqueFd stopEvent;
-    std::atomic<bool> stopping{false};
+    std::atomic<bool> stopRequested{false};  // the accepting loop ends
+    std::atomic<bool> stopping{false};       // the connections end (after the end of session)
     std::mutex mutex;
     std::list<Connection> connections;
 };
