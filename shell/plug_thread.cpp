@@ -4,7 +4,6 @@
 
 #include "adapter_slots.h"
 #include "control_set_form_view.h"
-#include "driver/ferrox5_interface.h"
 #include "ferrox.h"
 #include "profile_store.h"
 #include "short_sleeps.h"
@@ -18,11 +17,12 @@ namespace {
 // Whether a slot's handle still reaches its adapter. An adapter pulled out and put back between
 // two passes is found again with the same address, but the handle was opened on the driver's
 // binding that went with the unplug: every request on it fails in the driver. The driver answers
-// its own interface version only on a live binding and without asking the adapter, so the check
-// adds nothing to what the adapter receives.
+// its time base only for the handle's own open instance on a live binding (a new binding that
+// happens to take the old one's place does not have it), and without asking the adapter, so the
+// check adds nothing to what the adapter receives.
 bool StillBound(W32N_HANDLE handle) {
-    ULONG version = 0;
-    return FxQueryDriverUlong(handle, OID_DRV_INTERFACE_VERSION, &version) == 0;
+    TimeBase base{};
+    return FxQueryTimeBase(handle, &base) == 0;
 }
 
 }  // namespace
