@@ -41,7 +41,8 @@ BOOL CControlSetApp::InitInstance() {
 bool CControlSetApp::AnotherInstanceAnswers() {
     CString title;
     title.LoadString(IDS_APP_TITLE);
-    const HWND other = FindWindowA(nullptr, title);
+    // By class as well: a message box of the running utility has the same title.
+    const HWND other = FindWindowA(RavlanMainWindowClass, title);
     if (other == nullptr) {
         return false;
     }

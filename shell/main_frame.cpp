@@ -4,6 +4,7 @@
 
 #include "adapter_slot.h"
 #include "control_set_app.h"
+#include "ravlan_handshake.h"
 #include "ravlan_ids.h"
 #include "win32/launch.h"
 #include "win32/module.h"
@@ -14,6 +15,19 @@ namespace {
 
 constexpr WPARAM kResumeFromSuspend = 7;  // PBT_APMRESUMESUSPEND
 constexpr DWORD kStatusBarStyle = 0x50008200;
+
+// The frame's own window class (RavlanMainWindowClass), run by the class library's procedure.
+LPCSTR MainFrameClass() {
+    static const bool registered = [] {
+        WNDCLASSA windowClass{};
+        windowClass.style = CS_DBLCLKS;
+        windowClass.lpfnWndProc = &AfxWndProc;
+        windowClass.lpszClassName = RavlanMainWindowClass;
+        return RegisterClassA(&windowClass) != 0;
+    }();
+    (void)registered;
+    return RavlanMainWindowClass;
+}
 
 }  // namespace
 
@@ -27,6 +41,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTA& create) {
     if (!CFrameWnd::PreCreateWindow(create)) {
         return FALSE;
     }
+    create.lpszClass = MainFrameClass();
     create.style = WS_CAPTION | WS_SYSMENU;
     create.cx = FixedWidth;
     create.cy = FixedHeight;

@@ -4,12 +4,28 @@
 
 #include "adapter_slots.h"
 #include "control_set_form_view.h"
+#include "ferrox.h"
 #include "profile_store.h"
 #include "short_sleeps.h"
 #include "win32/handles.h"
 #include "win32/sync.h"
 
 IMPLEMENT_DYNCREATE(CPlugThread, CWinThread)
+
+namespace {
+
+// Whether a slot's handle still reaches its adapter. An adapter pulled out and put back between
+// two passes is found again with the same address, but the handle was opened on the driver's
+// binding that went with the unplug: every request on it fails in the driver. The driver answers
+// its time base only for the handle's own open instance on a live binding (a new binding that
+// happens to take the old one's place does not have it), and without asking the adapter, so the
+// check adds nothing to what the adapter receives.
+bool StillBound(W32N_HANDLE handle) {
+    TimeBase base{};
+    return FxQueryTimeBase(handle, &base) == 0;
+}
+
+}  // namespace
 
 CPlugThread::CPlugThread() : stopEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     OpenSlotCount.store(0);
@@ -119,7 +135,8 @@ bool CPlugThread::CloseSwappedSlots(const AdapterEntry* entries, BYTE found) {
         for (BYTE entry = 0; entry < found && handle != -1; ++entry) {
             present = present || std::memcmp(entries[entry].macAddress, mac, sizeof mac) == 0;
         }
-        if (!present) {
+        // Unplugged and plugged in again within the pass: closed and bound again, as a swap.
+        if (!present || !StillBound(handle)) {
             CloseSlot(*view, slot);
             closed = true;
         }

@@ -33,7 +33,8 @@ class CPlugThread : public CWinThread {
   private:
     // One pass after the wait: enumerate, bind or release, supervise, notify.
     void Pass();
-    // Closes open slots whose adapter is no longer among the entries; true if any was.
+    // Closes open slots whose adapter is no longer among the entries, or whose handle no longer
+    // reaches it (the adapter was unplugged and plugged in again); true if any was.
     bool CloseSwappedSlots(const AdapterEntry* entries, BYTE found);
 
     // The pass's 200 sleeps of 1 ms and its one sleep of 2 ms as they last on the system's clock.

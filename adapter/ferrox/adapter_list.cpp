@@ -149,9 +149,9 @@ std::vector<std::string> ParseBindingList(std::span<const BYTE> list) {
     return names;
 }
 
-std::vector<std::string> BoundAdapterNames(const std::vector<InstalledAdapter>& installed,
+std::vector<std::string> BoundAdapterNames(HANDLE device,
+                                           const std::vector<InstalledAdapter>& installed,
                                            const SystemVersion& system) {
-    HANDLE device = OpenControlDevice();
     if (device == INVALID_HANDLE_VALUE) {
         return {};
     }
@@ -185,16 +185,22 @@ std::vector<std::string> BoundAdapterNames(const std::vector<InstalledAdapter>& 
         }
         break;
     }
-    CloseHandle(device);
     return names;
 }
 
 std::vector<AdapterInfoRecord> ListAdapters() {
+    // The driver's device first: opening it is how this process reaches its computer (started
+    // when none runs, answering once fully up), and the class key is that computer's. Read
+    // before, the registry of a computer this very call starts would still be empty.
+    const HANDLE device = OpenControlDevice();
     const SystemVersion system = CurrentSystemVersion();
     const std::vector<InstalledAdapter> installed = ReadClassKey(system);
     std::vector<std::string> bound;
-    for (const std::string& name : BoundAdapterNames(installed, system)) {
+    for (const std::string& name : BoundAdapterNames(device, installed, system)) {
         bound.push_back(Folded(name));
+    }
+    if (device != INVALID_HANDLE_VALUE) {
+        CloseHandle(device);
     }
     std::vector<AdapterInfoRecord> records;
     for (const InstalledAdapter& adapter : installed) {

@@ -21,9 +21,11 @@ struct InstalledAdapter {
 // the buffer are left out.
 std::vector<std::string> ParseBindingList(std::span<const BYTE> list);
 
-// The NDIS device names Ferrox5 has a binding for, asked through a handle tied to the first
-// of `installed` that has one; empty when the driver cannot be reached or binds none of them.
-std::vector<std::string> BoundAdapterNames(const std::vector<InstalledAdapter>& installed,
+// The NDIS device names Ferrox5 has a binding for, asked through `device` (the driver's control
+// device, which this ties to the first of `installed` that has a binding); empty when the
+// device is INVALID_HANDLE_VALUE or the driver binds none of them.
+std::vector<std::string> BoundAdapterNames(HANDLE device,
+                                           const std::vector<InstalledAdapter>& installed,
                                            const SystemVersion& system);
 
 // The records W32N_GetFirst/NextAdapterRegistryInfo hand out, in the class key's order.

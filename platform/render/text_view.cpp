@@ -14,6 +14,7 @@
 #include "render/text_input.h"
 #include "render/text_layout.h"
 #include "render/text_menu.h"
+#include "simclient/computer_life.h"
 
 namespace render {
 
@@ -29,6 +30,17 @@ void WriteAll(int descriptor, const std::string& text) {
             return;
         }
         written += static_cast<std::size_t>(n);
+    }
+}
+
+// Leaves the alternate screen, shows the cursor and gives the terminal back the mode the view
+// found (`saved`: a termios, empty when there was none).
+void RestoreTerminal(int input, int output, const std::string& saved) {
+    WriteAll(output, "\x1b[?25h\x1b[?1049l");
+    if (saved.size() == sizeof(termios)) {
+        termios mode{};
+        std::memcpy(&mode, saved.data(), sizeof mode);
+        ::tcsetattr(input, TCSANOW, &mode);
     }
 }
 
@@ -91,6 +103,11 @@ bool TextView::Start(HWND window) {
         ::tcsetattr(input, TCSANOW, &mode);
     }
     WriteAll(output, "\x1b[?1049h\x1b[?25l");  // the alternate screen, no cursor
+    // A program whose computer goes ends at once, with no Stop: the terminal is given back first.
+    simclient::SetLastWords(
+        [input = input, output = output, saved = terminalSaved ? savedTerminal : std::string()] {
+            RestoreTerminal(input, output, saved);
+        });
     thread = std::thread([this] { Run(); });
     keyThread = std::thread([this] { Keys(); });
     return true;
@@ -111,12 +128,8 @@ void TextView::Stop() {
     keyThread.join();
     ::close(wake[0]);
     ::close(wake[1]);
-    WriteAll(output, "\x1b[?25h\x1b[?1049l");
-    if (terminalSaved) {
-        termios mode{};
-        std::memcpy(&mode, savedTerminal.data(), sizeof mode);
-        ::tcsetattr(input, TCSANOW, &mode);
-    }
+    simclient::SetLastWords(nullptr);
+    RestoreTerminal(input, output, terminalSaved ? savedTerminal : std::string());
 }
 
 namespace {

@@ -70,8 +70,28 @@ Connection::~Connection() {
 }
 
 void Connection::Close() {
+    {
+        std::lock_guard lock(mutex);
+        closedHere = true;
+    }
     link->Close();
     OnClosed("connection closed");
+}
+
+void Connection::SetLostHandler(std::function<void(const std::string& reason)> handler) {
+    std::string reason;
+    {
+        std::lock_guard lock(mutex);
+        if (!broken.load()) {
+            lostHandler = std::move(handler);
+            return;
+        }
+        if (closedHere) {
+            return;
+        }
+        reason = brokenReason;
+    }
+    handler(reason);
 }
 
 std::string Connection::BrokenReason() const {
@@ -297,11 +317,16 @@ void Connection::OnFrame(std::span<const BYTE> frame) {
 void Connection::OnClosed(const std::string& reason) {
     std::unordered_map<std::uint32_t, std::shared_ptr<Call>> waiting;
     std::vector<std::uint32_t> ios;
+    std::function<void(const std::string&)> lost;
     {
         std::lock_guard lock(mutex);
         if (!broken.exchange(true)) {
             brokenReason = reason;
+            if (!closedHere) {
+                lost = std::move(lostHandler);
+            }
         }
+        lostHandler = nullptr;
         waiting.swap(calls);
         for (const auto& [io, request] : running) {
             ios.push_back(io);
@@ -315,6 +340,9 @@ void Connection::OnClosed(const std::string& reason) {
     }
     for (std::uint32_t io : ios) {
         Complete(io, STATUS_PIPE_BROKEN, 0);
+    }
+    if (lost) {
+        lost(reason);
     }
 }
 

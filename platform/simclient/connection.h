@@ -89,6 +89,11 @@ class Connection final : public win32::DeviceChannel,
     // forgets its windows; calls waiting here end as on a broken link.
     void Close();
 
+    // `handler` runs once when the link ends without our Close (simhost stopped, died or broke
+    // the protocol), on the thread that noticed, after the calls waiting here have ended; at
+    // once when that has happened already. It may end the process.
+    void SetLostHandler(std::function<void(const std::string& reason)> handler);
+
     bool Broken() const { return broken.load(); }
     std::string BrokenReason() const;
     // Requests answered pending and not yet completed; lets tests see nothing was left behind.
@@ -128,6 +133,8 @@ class Connection final : public win32::DeviceChannel,
     };
     std::unordered_map<std::uint32_t, Running> running;           // by io number
     std::function<void(const transport::Message&)> eventHandler;  // guarded by `mutex`
+    std::function<void(const std::string&)> lostHandler;          // guarded by `mutex`
+    bool closedHere = false;                                      // guarded by `mutex`
     // Slots of calls the broken link ended: simhost may still write into them, so they are
     // never handed out again.
     std::vector<iowindow::IoBuffer> abandonedSlots;  // guarded by `mutex`

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "simclient/automation_client.h"
+#include "simclient/computer_life.h"
 #include "simclient/desktop_control.h"
 #include "simclient/simhost_process.h"
 #include "simhost/desktop/desktop_wire.h"
@@ -46,16 +47,19 @@ std::shared_ptr<SimDesktop> SimDesktop::Attach(std::shared_ptr<Connection> conne
                 live->Tell(SendReply{call, error, result});
             }
         });
-    connection->SetEventHandler(
-        [weak = std::weak_ptr<DesktopDelivery>(delivery),
-         route = connection.get()](const Message& message) {
-            if (RouteAutomationEvent(route, message)) {
-                return;
-            }
-            if (std::shared_ptr<DesktopDelivery> live = weak.lock()) {
-                live->OnEvent(message);
-            }
-        });
+    connection->SetEventHandler([weak = std::weak_ptr<DesktopDelivery>(delivery),
+                                 route = connection.get()](const Message& message) {
+        if (RouteAutomationEvent(route, message)) {
+            return;
+        }
+        if (const auto* sent = std::get_if<DeliverSent>(&message);
+            sent != nullptr && sent->message == WM_ENDSESSION && sent->wParam != 0) {
+            NoteSessionEnding();
+        }
+        if (std::shared_ptr<DesktopDelivery> live = weak.lock()) {
+            live->OnEvent(message);
+        }
+    });
     std::optional<DesktopAnswer> answer = connection->Ask(DesktopAttach{});
     if (!answer || answer->error != ERROR_SUCCESS) {
         connection->SetEventHandler(nullptr);
@@ -239,6 +243,9 @@ bool InstallProcessDesktop(std::string* why) {
     if (!connection) {
         return false;
     }
+    // The process's windows live on this computer's desktop: without it the program is
+    // nobody's to see or reach, so it ends with the computer.
+    EndProcessWithConnection(*connection, StateDirectory());
     std::shared_ptr<SimDesktop> desktop = SimDesktop::Attach(std::move(connection), why);
     if (!desktop) {
         return false;

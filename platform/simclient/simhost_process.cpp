@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "simclient/computer_life.h"
 #include "simclient/socket_link.h"
 #include "win32/file_channel.h"
 
@@ -213,9 +214,16 @@ std::shared_ptr<Connection> ProcessConnection(std::string* why) {
     static std::mutex mutex;
     // Never destroyed: threads may still be talking to simhost while the program exits.
     static auto* const current = new std::shared_ptr<Connection>;
+    static auto* const directory = new std::string;
     std::lock_guard lock(mutex);
-    if (*current && !(*current)->Broken()) {
-        return *current;
+    if (*current) {
+        if (!(*current)->Broken()) {
+            return *current;
+        }
+        // Only the first connection finds or starts a computer. The one this process ran on
+        // has gone; a new one would have none of its files, windows or state.
+        *why = ComputerGoneText(*directory, (*current)->BrokenReason());
+        return nullptr;
     }
     iowindow::IoWindow* window = iowindow::IoWindow::ForProcess();
     if (window == nullptr) {
@@ -223,12 +231,14 @@ std::shared_ptr<Connection> ProcessConnection(std::string* why) {
         return nullptr;
     }
     ConnectOptions options;
+    options.directory = StateDirectory();
     options.window = window;
     ConnectResult connected = ConnectToSimhost(options);
     if (!connected.connection) {
         *why = connected.error;
         return nullptr;
     }
+    *directory = options.directory;
     *current = connected.connection;
     return *current;
 }

@@ -42,8 +42,10 @@ struct ConnectResult {
 };
 ConnectResult ConnectToSimhost(const ConnectOptions& options);
 
-// The process's own connection (its window: IoWindow::ForProcess()), made on first use and made
-// again after it broke. Null with `why` set when simhost cannot be reached or started.
+// The process's own connection (its window: IoWindow::ForProcess()), made on first use, starting
+// simhost when none answers. Only the first use connects: once that connection broke (its
+// computer stopped or died) there is none, and `why` says so. Null with `why` set when simhost
+// cannot be reached or started.
 std::shared_ptr<Connection> ProcessConnection(std::string* why);
 
 }  // namespace simclient

@@ -481,6 +481,28 @@ TEST_F(RavlanShellTest, SwappingTheOnlyAdapterBetweenTwoPassesRebindsItsSlot) {
     EXPECT_TRUE(view->StatusPage()->Refresh());
 }
 
+// The only adapter pulled out and put back while the monitor sleeps: the next pass finds the same
+// count and address, but the slot's handle was opened on the driver's binding that the unplug
+// took away, so nothing reaches the adapter through it. The pass closes and reopens the slot as
+// for a swap, and the Status page shows the link again instead of "Disconnect" for ever.
+TEST_F(RavlanShellTest, ReplugOfTheOnlyAdapterBetweenTwoPassesReopensItsSlot) {
+    Start(Scenario({Adapter(kLobbyMac)}));
+    NextPass();
+    AdvanceBy(1500ms);
+    ASSERT_EQ(StatusRow(0), "Associated with Lobby");
+
+    ASSERT_TRUE(computer->Unplug(kLobbyMac).ok);
+    ASSERT_TRUE(computer->Plug(kLobbyMac).ok);
+    ASSERT_TRUE(clock->RunUntilIdle());
+    NextPass();
+    EXPECT_EQ(OpenSlotCount.load(), 1);
+    EXPECT_EQ(Slot(0).pollCycles, 0u) << "opened again in this pass";
+    AdvanceBy(1500ms);  // association, a poll cycle and the page's timer
+    ASSERT_FALSE(Ended());
+    EXPECT_EQ(StatusRow(0), "Associated with Lobby");
+    EXPECT_EQ(DeviceItems(), std::vector<std::string>{std::string(kDescription) + " #0"});
+}
+
 // The device list chooses the current slot; the Status page shows that adapter at its next
 // refresh. A click below the last item changes nothing.
 TEST_F(RavlanShellTest, AClickOnADeviceItemMakesItsSlotCurrent) {

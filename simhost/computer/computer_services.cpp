@@ -116,17 +116,24 @@ ControlResult ComputerServices::Plug(std::string_view name) {
     if (IsPresent(deviceName)) {
         return ControlResult::Failed("adapter \"" + deviceName + "\" is already plugged");
     }
-    std::string note;
-    if (devices->IsEnabled(deviceName)) {
-        ControlResult plugged = computer.Plug(deviceName);
-        if (!plugged) {
-            return plugged;
-        }
-    } else {
-        note = " (disabled in the device manager: it stays down until it is enabled)";
+    if (!devices->IsEnabled(deviceName)) {
+        devices->SetPresent(deviceName, true);
+        return ControlResult::Done("plugged " + deviceName +
+                                   " (disabled in the device manager: it stays down until it is "
+                                   "enabled)");
     }
+    // The services learn of the adapter first: the driver binds it as it is plugged in, and a
+    // program that finds it then and asks the zero-configuration service about it at once must
+    // find it known there. Unplugging goes the other way round for the same reason.
     devices->SetPresent(deviceName, true);
-    return ControlResult::Done("plugged " + deviceName + note);
+    ControlResult plugged = computer.Plug(deviceName);
+    if (!plugged) {
+        devices->SetPresent(deviceName, false);
+        return plugged;
+    }
+    zeroConfig->SteerArrived(deviceName);
+    wlan->SteerArrived(deviceName);
+    return ControlResult::Done("plugged " + deviceName);
 }
 
 ControlResult ComputerServices::Unplug(std::string_view name) {

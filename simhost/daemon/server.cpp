@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <future>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "iowindow/io_window_view.h"
@@ -15,6 +17,7 @@
 #include "simhost/daemon/window_memory.h"
 #include "simhost/transport/codec.h"
 #include "simhost/transport/request_channel.h"
+#include "win32/message_ids.h"
 #include "win32/ntstatus.h"
 
 namespace simhost {
@@ -145,6 +148,7 @@ Server::Server(KernelEndpoint& kernel, ServerOptions options)
 
 Server::~Server() {
     RequestStop();
+    stopping.store(true);
     ReapFinished(true);
 }
 
@@ -160,7 +164,7 @@ bool Server::Listen(std::string* error) {
 }
 
 void Server::RequestStop() {
-    stopping.store(true);
+    stopRequested.store(true);
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t written = ::write(stopEvent.Get(), &one, sizeof(one));
 }
@@ -175,7 +179,7 @@ std::size_t Server::ConnectionCount() {
 }
 
 void Server::Run(int stopFd) {
-    while (!stopping.load()) {
+    while (!stopRequested.load()) {
         pollfd fds[3] = {
             {listener.Get(), POLLIN, 0}, {stopEvent.Get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
         const int ready = ::poll(fds, stopFd >= 0 ? 3 : 2, 1000);
@@ -207,6 +211,7 @@ void Server::Run(int stopFd) {
         connection.socket = std::move(accepted);
         connection.thread = std::thread([this, &connection] { Serve(connection); });
     }
+    EndSession();
     stopping.store(true);
     {
         std::lock_guard lock(mutex);
@@ -233,6 +238,26 @@ void Server::RefuseBusy(UniqueFd socket) {
     if (!refusedSinceBelowCap) {
         refusedSinceBelowCap = true;
         Log("connection refused: " + why);
+    }
+}
+
+// A stop is the computer's shutdown, and its programs hear it as Windows programs do: every
+// top-level window gets WM_QUERYENDSESSION, then WM_ENDSESSION (TRUE). The shutdown is forced:
+// no answer holds it up, and a window that does not answer holds it at most the time-out per
+// message. The connections still serve meanwhile, so the answers can come back.
+void Server::EndSession() {
+    if (!options.desktop) {
+        return;
+    }
+    for (const auto& [message, wParam] : {std::pair<UINT, std::uint64_t>{WM_QUERYENDSESSION, 0},
+                                          std::pair<UINT, std::uint64_t>{WM_ENDSESSION, TRUE}}) {
+        auto answered = std::make_shared<std::promise<void>>();
+        std::future<void> all = answered->get_future();
+        options.desktop->Broadcast(message, wParam, 0,
+                                   [answered](std::uint32_t) { answered->set_value(); });
+        if (all.wait_for(options.endSessionTimeout) != std::future_status::ready) {
+            Log("a window did not answer the end of the session in time");
+        }
     }
 }
 

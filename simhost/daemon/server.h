@@ -38,6 +38,8 @@ struct ServerOptions {
     // The most connections served at once (each costs a thread or two and a few descriptors);
     // one more is refused at once with a HelloAnswer that says so, before a thread is made.
     std::size_t maxConnections = 256;
+    // How long a stop waits for the windows' answers to each end-of-session message.
+    std::chrono::milliseconds endSessionTimeout{2000};
 };
 
 class Server {
@@ -50,8 +52,9 @@ class Server {
     // Creates the socket (mode 0600). False with `error` set when it cannot.
     bool Listen(std::string* error);
     // Accepts and serves processes until RequestStop, a Stop request, or `stopFd` (when >= 0)
-    // becomes readable; then ends every connection (each process's files are closed on the
-    // kernel side) and returns.
+    // becomes readable; then ends the session (every top-level window gets WM_QUERYENDSESSION
+    // and WM_ENDSESSION, as at a shutdown), ends every connection (each process's files are
+    // closed on the kernel side) and returns.
     void Run(int stopFd = -1);
     // From any thread.
     void RequestStop();
@@ -70,6 +73,7 @@ class Server {
                      std::string& reason);
     void ServeChannel(int socket, transport::ChannelReader channel, transport::FrameReader& reader,
                       Session& session, SocketSink& sink, std::string& reason);
+    void EndSession();
     void ReapFinished(bool all);
     // Tells a connection beyond maxConnections why it is refused, and closes it.
     void RefuseBusy(transport::UniqueFd socket);
@@ -79,7 +83,8 @@ class Server {
     ServerOptions options;
     transport::UniqueFd listener;
     transport::UniqueFd stopEvent;
-    std::atomic<bool> stopping{false};
+    std::atomic<bool> stopRequested{false};  // the accepting loop ends
+    std::atomic<bool> stopping{false};       // the connections end (after the end of session)
     std::mutex mutex;
     std::list<Connection> connections;
     bool refusedSinceBelowCap = false;  // logs a burst of refusals once

@@ -310,6 +310,11 @@ DWORD DesktopService::ClickIcon(std::uint64_t owner, std::uint32_t id, UINT mous
 }
 
 void DesktopService::PowerResume(std::function<void(std::uint32_t reached)> done) {
+    Broadcast(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0, std::move(done));
+}
+
+void DesktopService::Broadcast(UINT message, std::uint64_t wParam, std::uint64_t lParam,
+                               std::function<void(std::uint32_t reached)> done) {
     struct Count {
         std::mutex mutex;
         std::size_t left = 0;
@@ -325,22 +330,21 @@ void DesktopService::PowerResume(std::function<void(std::uint32_t reached)> done
     count->left = targets.size();
     count->done = std::move(done);
     for (const WindowEntry& target : targets) {
-        Send(0, target.window, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0,
-             [count](DWORD error, std::uint64_t) {
-                 std::function<void(std::uint32_t)> finish;
-                 std::uint32_t reached = 0;
-                 {
-                     std::lock_guard lock(count->mutex);
-                     count->reached += error == ERROR_SUCCESS ? 1 : 0;
-                     if (--count->left == 0) {
-                         finish = std::move(count->done);
-                         reached = count->reached;
-                     }
-                 }
-                 if (finish) {
-                     finish(reached);
-                 }
-             });
+        Send(0, target.window, message, wParam, lParam, [count](DWORD error, std::uint64_t) {
+            std::function<void(std::uint32_t)> finish;
+            std::uint32_t reached = 0;
+            {
+                std::lock_guard lock(count->mutex);
+                count->reached += error == ERROR_SUCCESS ? 1 : 0;
+                if (--count->left == 0) {
+                    finish = std::move(count->done);
+                    reached = count->reached;
+                }
+            }
+            if (finish) {
+                finish(reached);
+            }
+        });
     }
 }
 

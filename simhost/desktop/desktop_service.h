@@ -93,8 +93,11 @@ class DesktopService {
     // in wParam and `mouseMessage` in lParam.
     DWORD ClickIcon(std::uint64_t owner, std::uint32_t id, UINT mouseMessage);
 
-    // WM_POWERBROADCAST with PBT_APMRESUMESUSPEND, sent to every top-level window; `done` gets
-    // how many windows ran it, once all have answered or gone.
+    // A message sent to every top-level window; `done` gets how many windows ran it, once all
+    // have answered or gone.
+    void Broadcast(UINT message, std::uint64_t wParam, std::uint64_t lParam,
+                   std::function<void(std::uint32_t reached)> done);
+    // WM_POWERBROADCAST with PBT_APMRESUMESUSPEND, broadcast.
     void PowerResume(std::function<void(std::uint32_t reached)> done);
 
   private:

@@ -40,7 +40,9 @@ inline bool CrossesProcesses(std::uint32_t message) {
         case 0x0000:  // WM_NULL
         case 0x000A:  // WM_ENABLE
         case 0x0010:  // WM_CLOSE
+        case 0x0011:  // WM_QUERYENDSESSION (lParam: flags)
         case 0x0012:  // WM_QUIT
+        case 0x0016:  // WM_ENDSESSION
         case 0x0018:  // WM_SHOWWINDOW
         case 0x001C:  // WM_ACTIVATEAPP
         case 0x0111:  // WM_COMMAND (lParam is a window handle, a value)

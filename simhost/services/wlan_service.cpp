@@ -105,6 +105,16 @@ void WlanService::Reassert() {
     }
 }
 
+void WlanService::SteerArrived(const std::string& deviceName) {
+    std::lock_guard lock(mutex_);
+    for (const std::string& known : interfaces_) {
+        if (EqualsNoCase(known, deviceName)) {
+            SteerIfManaged(known);
+            return;
+        }
+    }
+}
+
 void WlanService::SteerIfManaged(const std::string& deviceName) {
     if (running_ && ReadWlanManagedFlag(deviceName)) {
         adapters_.SetSsid(kWlanServiceName, deviceName, preferredSsid_);

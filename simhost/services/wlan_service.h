@@ -38,6 +38,8 @@ class WlanService : public ServiceProgram, public NetworkInterfaceListener {
     bool IsManaging(const std::string& deviceName) const;
     // The periodic pass: steers every managed adapter again, reading the flags afresh.
     void Reassert();
+    // The adapter of a known interface is plugged in now (as ZeroConfigService::SteerArrived).
+    void SteerArrived(const std::string& deviceName);
 
   private:
     void SteerIfManaged(const std::string& deviceName);

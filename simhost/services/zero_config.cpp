@@ -161,6 +161,13 @@ void ZeroConfigService::Reassert() {
     }
 }
 
+void ZeroConfigService::SteerArrived(const std::string& deviceName) {
+    std::lock_guard lock(mutex_);
+    if (const Interface* item = Find(deviceName); item != nullptr && Manages(*item)) {
+        Steer(*item);
+    }
+}
+
 const ZeroConfigService::Interface* ZeroConfigService::Find(const std::string& guid) const {
     for (const Interface& item : interfaces_) {
         if (EqualsNoCase(item.adapter.deviceName, guid)) {

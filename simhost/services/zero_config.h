@@ -71,6 +71,10 @@ class ZeroConfigService : public ServiceProgram, public NetworkInterfaceListener
     // Steers every managed adapter that is not on the preferred network back to it, as the
     // service's periodic pass does; the computer calls it on its own schedule.
     void Reassert();
+    // The adapter of a known interface is plugged in now: steered if the service manages it.
+    // The interface arrives before the adapter is, so programs never see an adapter the service
+    // does not know; its steering then found nothing to steer.
+    void SteerArrived(const std::string& deviceName);
 
   private:
     struct Interface {

@@ -147,6 +147,15 @@ void WriteTrafficFile(const std::string& path) {
     pcap_close(dead);
 }
 
+// The first program on a new directory starts the computer, and gets its answer only once the
+// computer is fully up: its adapter is listed on the first run, not only from the second on.
+TEST_F(FxcapEndToEnd, TheFirstRunOnANewDirectoryStartsTheComputerAndListsItsAdapter) {
+    const Ran listed = Run({FXCAP_BIN, "-D"});
+    serving = true;
+    EXPECT_EQ(listed.code, 0) << listed.output;
+    EXPECT_NE(listed.output.find(kMac), std::string::npos) << listed.output;
+}
+
 TEST_F(FxcapEndToEnd, CapturedFramesMatchTcpdumpsReadingOfTheOriginal) {
     ASSERT_TRUE(std::filesystem::exists(TCPDUMP_BIN))
         << "tcpdump is missing (scripts/install-deps)";

@@ -3,6 +3,8 @@
 // read and done through `simhost` as a script would. Real clock, bounded polling.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -199,6 +201,82 @@ TEST_F(RavlanEndToEndTest, TheMenuIsReadAndItsCommandsChosen) {
     EXPECT_NE(missing.err.find("the menu has no command 1"), std::string::npos) << missing.err;
     EXPECT_EQ(computer.Ui({"menu", kTitle, "View"}).code, 2);
 }
+
+// The utility's message boxes carry its title, and the newest window is found first: the second
+// start must still find the main window. The box here: the zero-configuration service is not
+// running, so the query at the adapter's binding fails (1722).
+TEST_F(RavlanEndToEndTest, ASecondStartFindsTheMainWindowBehindItsMessageBox) {
+    ::kill(ravlan, SIGKILL);
+    ::waitpid(ravlan, nullptr, 0);
+    ASSERT_EQ(Simhost({"stop"}).code, 0);
+    // A fresh registry: the stopped computer's says the service starts.
+    for (const char* file : {"/registry.db", "/registry.db-wal", "/registry.db-shm"}) {
+        std::filesystem::remove(computer.directory + file);
+    }
+    const std::string scenario = computer.directory + "/no-wzc.json";
+    std::ofstream(scenario) << R"({"os": {"name": "xp", "servicePack": 2},
+        "adapters": [{"model": "AX10", "mac": "00:0A:1B:2C:3D:4E"}],
+        "services": [{"name": "Ferrox5", "type": "kernel", "start": "auto", "running": true},
+                     {"name": "WZC", "type": "win32", "start": "auto", "running": false}]})";
+    const Ran served = Simhost({"serve", "--detach", "--scenario", scenario});
+    ASSERT_EQ(served.code, 0) << served.err;
+    ravlan = StartRavlan("first");
+    const auto titled = [&] {
+        const Ran windows = computer.Ui({"windows", "--json"});
+        int count = 0;
+        for (const json& entry : windows.code == 0 ? json::parse(windows.out) : json::array()) {
+            count += entry["title"] == kTitle && entry["process"].get<pid_t>() == ravlan ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_TRUE(Eventually([&] { return titled() == 2; }, 30s))
+        << "no error box beside the main window: " << Errors("first");
+
+    const pid_t second = StartRavlan("second");
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(demotest::WaitFor(second, 20s), 0) << Errors("second");
+    EXPECT_TRUE(Running(ravlan)) << Errors("first");
+}
+
+// How the computer under a running utility goes, and how the utility ends with it: a stop is a
+// shutdown (the end of the session, then the program's end, exit code 0), a killed simhost a
+// death (a message and a failure). Either way nothing starts a computer again behind its back.
+struct Ending {
+    const char* name;
+    bool killed;
+    int code;
+    const char* said;
+};
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+class RavlanEndsWithItsComputerTest : public RavlanEndToEndTest,
+                                      public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(RavlanEndsWithItsComputerTest, AndNoComputerStartsAgain) {
+    // Polling: the adapter's slot is open and its poll thread running.
+    ASSERT_TRUE(Eventually([&] { return !StatusRows()["Device ID"].empty(); }, 20s));
+    if (GetParam().killed) {
+        const pid_t simhost = std::stoi(demotest::ReadFile(computer.directory + "/simhost.pid"));
+        ASSERT_EQ(::kill(simhost, SIGKILL), 0);
+    } else {
+        const Ran stopped = Simhost({"stop"});
+        ASSERT_EQ(stopped.code, 0) << stopped.err;
+    }
+    const pid_t ended = ravlan;
+    ravlan = -1;
+    EXPECT_EQ(demotest::WaitFor(ended, 10s), GetParam().code) << Errors("first");
+    EXPECT_NE(Errors("first").find(GetParam().said), std::string::npos) << Errors("first");
+    std::this_thread::sleep_for(1s);
+    EXPECT_NE(Simhost({"status"}).code, 0) << "a computer was started again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, RavlanEndsWithItsComputerTest,
+    ::testing::Values(Ending{"Stop", false, 0, "shut down"},
+                      Ending{"Kill", true, 1, "is gone (simhost closed the connection)"}),
+    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 TEST_F(RavlanEndToEndTest, ASecondStartEndsAndTheFirstStays) {
     const pid_t second = StartRavlan("second");
