@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "afx/controls/control_model.h"
+#include "afx/controls/control_base.h"
 #include "afx/controls/dialog_manager.h"
 #include "render/automation_provider.h"
 #include "win32/messages.h"
