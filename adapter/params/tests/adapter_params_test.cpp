@@ -154,8 +154,14 @@ TEST_F(AdapterParamsTest, TheRestartTakesTheFirstOfTwoLikeAdaptersAwayForASecond
 
     // The restarting thread and the in-process transport's delivery both take part in the
     // clock, so once everyone is idle the restart sits in its one-second wait: the one pending
-    // time-out (an idle computer waits without deadlines).
+    // time-out (an idle computer waits without deadlines). Part of the disable runs on threads
+    // that do not take part in the clock, so on a busy machine the restart may still be waiting
+    // for it when the participants first go idle: look again, for a bounded real time.
     ASSERT_TRUE(clock->RunUntilIdle());
+    for (int look = 0; look < 2000 && clock->PendingTimeouts() != 1u; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(clock->RunUntilIdle());
+    }
     ASSERT_EQ(clock->PendingTimeouts(), 1u);
     EXPECT_FALSE(computer->FindAdapter(kFirst)->Plugged());
     EXPECT_TRUE(computer->FindAdapter(kSecond)->Plugged()) << "the second of the two was taken";
