@@ -211,16 +211,16 @@ TEST_F(TextViewDialogTest, ALongListGrowsIntoTheRoomOfATallScreen) {
     EXPECT_EQ(count(small, "| net"), 6);  // eight rows: home, office and six more
     EXPECT_EQ(count(small, "| ..."), 1);
 
-    const std::vector<std::string> tall = LayoutWindowInRows(window, {}, 60);
+    const std::vector<std::string> tall = LayoutWindowInRows(window, {}, 60).lines;
     EXPECT_EQ(count(tall, "| net"), 28);
     EXPECT_EQ(count(tall, "| ..."), 0);
     EXPECT_LE(tall.size(), 60u);
 
-    const std::vector<std::string> medium = LayoutWindowInRows(window, {}, 25);
+    const std::vector<std::string> medium = LayoutWindowInRows(window, {}, 25).lines;
     EXPECT_LE(medium.size(), 25u);
     EXPECT_GT(medium.size(), small.size());
     // A screen too short for the window anyway gets the usual layout.
-    EXPECT_EQ(LayoutWindowInRows(window, {}, 5), small);
+    EXPECT_EQ(LayoutWindowInRows(window, {}, 5).lines, small);
 }
 
 TEST_F(TextViewDialogTest, KeysBecomeAPersonsInput) {
