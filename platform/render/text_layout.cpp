@@ -104,7 +104,9 @@ class Layout {
         } else if (IsClass(control, WC_TABCONTROLA)) {
             std::string tabs;
             for (std::size_t i = 0; i < control.items.size(); ++i) {
-                const std::string text = Plain(FirstCell(control.items[i]));
+                const bool disabled = i < control.itemEnabled.size() && !control.itemEnabled[i];
+                const std::string text =
+                    Plain(FirstCell(control.items[i])) + (disabled ? " (disabled)" : "");
                 tabs +=
                     Selected(control, static_cast<int>(i)) ? "|*" + text + "*" : "| " + text + " ";
             }

@@ -45,6 +45,7 @@ struct SnapshotReader {
     void operator()(const TabState& tab) const {
         for (const TabItem& item : tab.tabs) {
             snapshot.items.push_back({item.text});
+            snapshot.itemEnabled.push_back(item.enabled);
         }
         Select(tab.selection);
     }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "afx/controls/control_base.h"
+#include "afx/controls/control_state.h"
 #include "afx/controls/dialog_manager.h"
 #include "render/automation_provider.h"
 #include "render/text_input.h"
@@ -221,6 +222,33 @@ TEST_F(TextViewDialogTest, ALongListGrowsIntoTheRoomOfATallScreen) {
     EXPECT_GT(medium.size(), small.size());
     // A screen too short for the window anyway gets the usual layout.
     EXPECT_EQ(LayoutWindowInRows(window, {}, 5).lines, small);
+}
+
+TEST_F(TextViewDialogTest, ATabAPersonCannotChooseIsDrawnAndDumpedSo) {
+    win32::DialogResource resource;
+    resource.caption = "Pages";
+    resource.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    resource.items = {{20, "SysTabControl32", "", WS_TABSTOP | WS_VISIBLE, 0, 0, 0, 90, 14, {}}};
+    const HWND pages = afx::CreateDialogWindow(nullptr, resource, nullptr, false);
+    ASSERT_NE(pages, nullptr);
+    const HWND tabs = GetDlgItem(pages, 20);
+    for (const char* text : {"Status", "Config"}) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(text);
+        SendMessageA(tabs, TCM_INSERTITEMA, 9, reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessageA(tabs, TCM_SETCURSEL, 0, 0);
+    EXPECT_TRUE(afx::SetTabEnabled(tabs, 1, false));
+    EXPECT_FALSE(afx::SetTabEnabled(tabs, 2, false));
+    EXPECT_EQ(LayoutWindow(afx::DescribeWindow(pages)).at(1), "  |*Status*| Config (disabled) |");
+    const nlohmann::json tree =
+        nlohmann::json::parse(AnswerAutomation(pages, R"({"op":"dump"})").text);
+    EXPECT_EQ(tree["children"][0]["tabs"], nlohmann::json::parse(R"([
+        {"text": "Status", "enabled": true}, {"text": "Config", "enabled": false}])"));
+    EXPECT_TRUE(afx::SetTabEnabled(tabs, 1, true));
+    EXPECT_EQ(LayoutWindow(afx::DescribeWindow(pages)).at(1), "  |*Status*| Config |");
+    DestroyWindow(pages);
 }
 
 TEST_F(TextViewDialogTest, KeysBecomeAPersonsInput) {
