@@ -100,7 +100,15 @@ class Layout {
                 selected >= 0 && selected < static_cast<int>(control.items.size())
                     ? FirstCell(control.items[static_cast<std::size_t>(selected)])
                     : control.text;
-            line("<" + Fit(shown, 20, true) + " v>");
+            // The whole choice where the line has room: a cut one reads as another.
+            line("<" + Fit(shown, std::max(20, Length(shown)), true) + " v>");
+            if (control.dropped) {
+                // The open list: every item, as a person sees it drop down.
+                for (std::size_t i = 0; i < control.items.size(); ++i) {
+                    const bool chosen = static_cast<int>(i) == selected;
+                    Add(indent + (chosen ? "|>" : "| ") + FirstCell(control.items[i]));
+                }
+            }
         } else if (IsClass(control, WC_TABCONTROLA)) {
             std::string tabs;
             for (std::size_t i = 0; i < control.items.size(); ++i) {

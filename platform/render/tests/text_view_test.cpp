@@ -251,6 +251,26 @@ TEST_F(TextViewDialogTest, ATabAPersonCannotChooseIsDrawnAndDumpedSo) {
     DestroyWindow(pages);
 }
 
+TEST_F(TextViewDialogTest, ADropListShowsItsWholeChoiceAndOpensToEveryItem) {
+    const HWND combo = Control(kCombo);
+    SendMessageA(combo, CB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>("Fast PSP (Fast Power Save Mode)"));
+    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+    const auto lineOf = [this](const std::string& text) {
+        const std::string screen = Screen();
+        const std::size_t at = screen.find(text);
+        return at == std::string::npos ? std::string("(missing) ") + screen
+                                       : screen.substr(at, screen.find('\n', at) - at);
+    };
+    EXPECT_EQ(lineOf("<"), "<Fast PSP (Fast Power Save Mode) v>");
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    EXPECT_NE(Screen().find(" v>\n  | one\n  | two\n  |>Fast PSP (Fast Power Save Mode)\n"),
+              std::string::npos)
+        << Screen();
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_EQ(Screen().find("| one"), std::string::npos);
+}
+
 TEST_F(TextViewDialogTest, KeysBecomeAPersonsInput) {
     // Tab walks the enabled, shown tab stops (and every radio button) and wraps.
     KeyAction tab = Press(Key::Tab);
