@@ -69,10 +69,14 @@ void Perform(HWND top, const KeyAction& action) {
 
 }  // namespace
 
-TextView::TextView(int input, int output) : input(input), output(output) {}
+TextView::TextView(int input, int output, bool ownsOutput)
+    : input(input), output(output), ownsOutput(ownsOutput) {}
 
 TextView::~TextView() {
     Stop();
+    if (ownsOutput) {
+        ::close(output);
+    }
 }
 
 bool TextView::Start(HWND window) {
