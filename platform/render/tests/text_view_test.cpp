@@ -272,7 +272,7 @@ TEST_F(TextViewDialogTest, ADropListShowsItsWholeChoiceAndOpensToEveryItem) {
 }
 
 TEST_F(TextViewDialogTest, KeysBecomeAPersonsInput) {
-    // Tab walks the enabled, shown tab stops (and every radio button) and wraps.
+    // Tab walks the enabled, shown tab stops and wraps.
     KeyAction tab = Press(Key::Tab);
     EXPECT_EQ(tab.kind, KeyAction::Kind::Focus);
     EXPECT_EQ(tab.control, Control(kCheck));
@@ -294,11 +294,19 @@ TEST_F(TextViewDialogTest, KeysBecomeAPersonsInput) {
     EXPECT_EQ(Press(Key::Space).kind, KeyAction::Kind::Click);
     EXPECT_EQ(Press(Key::Char, "x").kind, KeyAction::Kind::None);
 
+    // A radio group is one stop: Tab enters it at its chosen button and leaves it; the arrows
+    // move within it and wrap.
+    SendMessageA(Control(kRadioA), BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageA(Control(kRadioB), BM_SETCHECK, BST_CHECKED, 0);
+    SetFocus(Control(kCheck));
+    EXPECT_EQ(Press(Key::Tab).control, Control(kRadioB));
     SetFocus(Control(kRadioA));
+    EXPECT_EQ(Press(Key::Tab).control, Control(kCombo));
+    EXPECT_EQ(Press(Key::BackTab).control, Control(kCheck));
     KeyAction down = Press(Key::Down);
     EXPECT_EQ(down.kind, KeyAction::Kind::Click);
     EXPECT_EQ(down.control, Control(kRadioB));
-    EXPECT_EQ(Press(Key::Up).kind, KeyAction::Kind::None);  // no radio button before it
+    EXPECT_EQ(Press(Key::Up).control, Control(kRadioB));  // wraps to the group's last
 
     SetFocus(Control(kCombo));
     KeyAction up = Press(Key::Up);
