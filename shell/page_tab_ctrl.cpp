@@ -1,5 +1,7 @@
 #include "page_tab_ctrl.h"
 
+#include "afx/controls/control_state.h"
+
 CPageTabCtrl::CPageTabCtrl() {
     for (std::atomic<bool>& tab : enabled) {
         tab.store(true);
@@ -30,6 +32,7 @@ void CPageTabCtrl::EnableTab(int index, bool enable) {
         return;
     }
     if (enabled[index].exchange(enable) != enable && m_hWnd != nullptr) {
+        afx::SetTabEnabled(m_hWnd, index, enable);
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
     }
 }

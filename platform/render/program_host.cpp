@@ -46,7 +46,7 @@ bool JoinDesktop(std::string* why) {
 
 MainWindowView::MainWindowView(HWND mainWindow, const ProgramOptions& options)
     : kind(ChooseRenderer(CurrentEnvironment(options.headless))), renderer(MakeRenderer(kind)) {
-    if (renderer && !renderer->Start(mainWindow)) {
+    if (!renderer || !renderer->Start(mainWindow)) {
         renderer.reset();
         kind = RendererKind::None;
     }

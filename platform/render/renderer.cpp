@@ -1,8 +1,12 @@
 #include "render/renderer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "render/text_view.h"
 
@@ -11,7 +15,8 @@ namespace render {
 RendererEnvironment CurrentEnvironment(bool headless) {
     RendererEnvironment environment;
     environment.headless = headless;
-    environment.inTerminal = ::isatty(0) == 1 && ::isatty(1) == 1;
+    environment.inputTerminal = ::isatty(0) == 1;
+    environment.inTerminal = environment.inputTerminal && ::isatty(1) == 1;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     environment.hasDisplay =
@@ -25,12 +30,28 @@ RendererKind ChooseRenderer(const RendererEnvironment& environment) {
     }
     // No graphical renderer is built yet; a program started from a terminal on a desktop still
     // shows itself there.
-    return environment.inTerminal ? RendererKind::Text : RendererKind::None;
+    if (environment.inTerminal) {
+        return RendererKind::Text;
+    }
+    // Output piped away while a person sits at the terminal: draw where they look.
+    return environment.inputTerminal ? RendererKind::TextOnTty : RendererKind::None;
 }
 
 std::unique_ptr<Renderer> MakeRenderer(RendererKind kind) {
     if (kind == RendererKind::Text) {
         return std::make_unique<TextView>();
+    }
+    if (kind == RendererKind::TextOnTty) {
+        const int tty = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (tty < 0) {
+            std::fprintf(
+                stderr,
+                "%s: standard output is not a terminal and /dev/tty cannot be opened (%s): "
+                "the window is not shown\n",
+                program_invocation_short_name, std::strerror(errno));
+            return nullptr;
+        }
+        return std::make_unique<TextView>(0, tty, true);
     }
     return nullptr;
 }

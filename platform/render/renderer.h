@@ -19,19 +19,24 @@ class Renderer {
     virtual void Stop() = 0;
 };
 
-enum class RendererKind { None, Text, Graphical };
+// TextOnTty: the text view on the controlling terminal (/dev/tty), for a program whose standard
+// output goes elsewhere (`ravlan | tee log`) while a person types at its terminal.
+enum class RendererKind { None, Text, TextOnTty, Graphical };
 
 struct RendererEnvironment {
-    bool headless = false;    // --headless
-    bool inTerminal = false;  // standard input and output are a terminal
-    bool hasDisplay = false;  // DISPLAY or WAYLAND_DISPLAY is set
+    bool headless = false;       // --headless
+    bool inTerminal = false;     // standard input and output are a terminal
+    bool inputTerminal = false;  // standard input is a terminal
+    bool hasDisplay = false;     // DISPLAY or WAYLAND_DISPLAY is set
 };
 
 RendererEnvironment CurrentEnvironment(bool headless);
 // --headless: none. A display: the graphical renderer, once there is one; until then a terminal
-// gets the text view there too. A terminal: the text view. Otherwise (a pipe, a service): none.
+// gets the text view there too. A terminal: the text view. Standard input alone a terminal: the
+// text view on /dev/tty. Otherwise (a pipe, a service): none.
 RendererKind ChooseRenderer(const RendererEnvironment& environment);
-// Null for RendererKind::None and for kinds not built yet.
+// Null for RendererKind::None and for kinds not built yet, and for TextOnTty when /dev/tty
+// cannot be opened (said on stderr, so the empty screen is explained).
 std::unique_ptr<Renderer> MakeRenderer(RendererKind kind);
 
 }  // namespace render

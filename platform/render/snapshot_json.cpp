@@ -14,6 +14,15 @@ nlohmann::json SnapshotToJson(const afx::ControlSnapshot& snapshot) {
         {"items", snapshot.items},
         {"selection", snapshot.selection},
     };
+    if (!snapshot.itemEnabled.empty()) {
+        // A tab control's tabs, each with whether a person can choose it.
+        nlohmann::json tabs = nlohmann::json::array();
+        for (std::size_t i = 0; i < snapshot.items.size() && i < snapshot.itemEnabled.size(); ++i) {
+            tabs.push_back({{"text", snapshot.items[i].empty() ? "" : snapshot.items[i].front()},
+                            {"enabled", static_cast<bool>(snapshot.itemEnabled[i])}});
+        }
+        node["tabs"] = std::move(tabs);
+    }
     if (!snapshot.columns.empty()) {
         node["columns"] = snapshot.columns;
     }

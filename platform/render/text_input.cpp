@@ -13,22 +13,108 @@ bool IsClass(const afx::ControlSnapshot& control, const char* name) {
     return ::strcasecmp(control.className.c_str(), name) == 0;
 }
 
+bool IsRadio(const afx::ControlSnapshot& control) {
+    const DWORD kind = afx::StyleOf(control.window) & BS_TYPEMASK;
+    return IsClass(control, WC_BUTTONA) && (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON);
+}
+
+bool Usable(const afx::ControlSnapshot& control) {
+    return control.visible && control.enabled;
+}
+
+// The group `index` of `siblings` is in, as the dialog template says: from the control with
+// WS_GROUP at or before it to the one before the next WS_GROUP.
+std::pair<std::size_t, std::size_t> GroupOf(const std::vector<afx::ControlSnapshot>& siblings,
+                                            std::size_t index) {
+    std::size_t first = index;
+    while (first > 0 && (afx::StyleOf(siblings[first].window) & WS_GROUP) == 0) {
+        --first;
+    }
+    std::size_t last = index + 1;
+    while (last < siblings.size() && (afx::StyleOf(siblings[last].window) & WS_GROUP) == 0) {
+        ++last;
+    }
+    return {first, last};
+}
+
+// Tab stops, as the template says. A radio group is one stop, as the platform's dialog manager
+// makes it: Tab enters it at its chosen button (the focused one when the focus is inside it)
+// and leaves it for the next stop; the arrows move within it.
 void CollectStops(const afx::ControlSnapshot& node, std::vector<const afx::ControlSnapshot*>& out) {
-    for (const afx::ControlSnapshot& child : node.children) {
-        if (!child.visible || !child.enabled) {
+    const std::vector<afx::ControlSnapshot>& children = node.children;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const afx::ControlSnapshot& child = children[i];
+        if (!Usable(child)) {
             continue;
         }
-        // Tab stops, as the dialog says; every radio button too, so a person can reach each
-        // choice of a group without knowing its arrow keys.
-        const DWORD style = afx::StyleOf(child.window);
-        const DWORD kind = style & BS_TYPEMASK;
-        const bool radio =
-            IsClass(child, WC_BUTTONA) && (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON);
-        if ((style & WS_TABSTOP) != 0 || radio) {
+        if (IsRadio(child)) {
+            const std::size_t last = GroupOf(children, i).second;
+            // The group's stop: its focused, else chosen, else first usable radio button.
+            const afx::ControlSnapshot* focused = nullptr;
+            const afx::ControlSnapshot* chosen = nullptr;
+            const afx::ControlSnapshot* first = nullptr;
+            bool stops = false;
+            for (std::size_t j = i; j < last && IsRadio(children[j]); ++j) {
+                const afx::ControlSnapshot& each = children[j];
+                stops = stops || (afx::StyleOf(each.window) & WS_TABSTOP) != 0;
+                if (!Usable(each)) {
+                    continue;
+                }
+                first = first != nullptr ? first : &each;
+                focused = each.focused ? &each : focused;
+                chosen = chosen == nullptr && each.checked == BST_CHECKED ? &each : chosen;
+            }
+            const afx::ControlSnapshot* stop = focused != nullptr  ? focused
+                                               : chosen != nullptr ? chosen
+                                                                   : first;
+            if (stops) {
+                out.push_back(stop);
+            }
+            // The rest of its radio buttons are not stops of their own.
+            while (i + 1 < last && IsRadio(children[i + 1])) {
+                ++i;
+            }
+            continue;
+        }
+        if ((afx::StyleOf(child.window) & WS_TABSTOP) != 0) {
             out.push_back(&child);
         }
         CollectStops(child, out);
     }
+}
+
+// The parent whose children hold `control`, or null.
+const afx::ControlSnapshot* ParentOf(const afx::ControlSnapshot& node,
+                                     const afx::ControlSnapshot* control) {
+    for (const afx::ControlSnapshot& child : node.children) {
+        if (&child == control) {
+            return &node;
+        }
+        if (const afx::ControlSnapshot* found = ParentOf(child, control)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The next usable radio button of `radio`'s group in the direction of `step`, wrapping.
+const afx::ControlSnapshot* NextInGroup(const afx::ControlSnapshot& window,
+                                        const afx::ControlSnapshot* radio, int step) {
+    const afx::ControlSnapshot* parent = ParentOf(window, radio);
+    if (parent == nullptr) {
+        return nullptr;
+    }
+    const std::vector<afx::ControlSnapshot>& siblings = parent->children;
+    const auto index = static_cast<std::size_t>(radio - siblings.data());
+    const auto [first, last] = GroupOf(siblings, index);
+    const std::size_t size = last - first;
+    for (std::size_t n = 1; n < size; ++n) {
+        const std::size_t at = first + (index - first + (step > 0 ? n : size - n)) % size;
+        if (IsRadio(siblings[at]) && Usable(siblings[at])) {
+            return &siblings[at];
+        }
+    }
+    return nullptr;
 }
 
 const afx::ControlSnapshot* FindFocused(const afx::ControlSnapshot& node) {
@@ -228,24 +314,11 @@ KeyAction DecideKey(const afx::ControlSnapshot& window, const KeyPress& key) {
                 action.index = key.key == Key::Up || key.key == Key::Right ? 1 : -1;
                 return action;
             }
-            if (button) {
-                // Arrows move within a radio group: the next radio button is chosen.
-                const auto at = std::find(stops.begin(), stops.end(), focused);
-                const DWORD kind = afx::StyleOf(focused->window) & BS_TYPEMASK;
-                if (kind != BS_RADIOBUTTON && kind != BS_AUTORADIOBUTTON) {
-                    return {};
+            if (button && IsRadio(*focused)) {
+                // Arrows move within the radio group and wrap; the next button is chosen.
+                if (const afx::ControlSnapshot* target = NextInGroup(window, focused, step)) {
+                    return Action(KeyAction::Kind::Click, target->window);
                 }
-                const long next = (at - stops.begin()) + step;
-                if (next < 0 || next >= static_cast<long>(stops.size())) {
-                    return {};
-                }
-                const afx::ControlSnapshot* target = stops[static_cast<std::size_t>(next)];
-                const DWORD targetKind = afx::StyleOf(target->window) & BS_TYPEMASK;
-                if (!IsClass(*target, WC_BUTTONA) ||
-                    (targetKind != BS_RADIOBUTTON && targetKind != BS_AUTORADIOBUTTON)) {
-                    return {};
-                }
-                return Action(KeyAction::Kind::Click, target->window);
             }
             return {};
         }

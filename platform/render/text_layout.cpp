@@ -60,6 +60,7 @@ class Layout {
         const char mark = control.focused ? '>' : ' ';
         const std::string tail = control.enabled ? "" : "  (disabled)";
         const auto line = [&](const std::string& body) {
+            Mark(control);
             Add(std::string(1, mark) + indent.substr(1) + body + tail);
         };
         if (IsClass(control, WC_BUTTONA)) {
@@ -99,15 +100,28 @@ class Layout {
                 selected >= 0 && selected < static_cast<int>(control.items.size())
                     ? FirstCell(control.items[static_cast<std::size_t>(selected)])
                     : control.text;
-            line("<" + Fit(shown, 20, true) + " v>");
+            // The whole choice where the line has room: a cut one reads as another.
+            line("<" + Fit(shown, std::max(20, Length(shown)), true) + " v>");
+            if (control.dropped) {
+                // The open list: every item, as a person sees it drop down.
+                for (std::size_t i = 0; i < control.items.size(); ++i) {
+                    const bool chosen = static_cast<int>(i) == selected;
+                    Add(indent + (chosen ? "|>" : "| ") + FirstCell(control.items[i]));
+                }
+            }
         } else if (IsClass(control, WC_TABCONTROLA)) {
             std::string tabs;
             for (std::size_t i = 0; i < control.items.size(); ++i) {
-                const std::string text = Plain(FirstCell(control.items[i]));
+                const bool disabled = i < control.itemEnabled.size() && !control.itemEnabled[i];
+                const std::string text =
+                    Plain(FirstCell(control.items[i])) + (disabled ? " (disabled)" : "");
                 tabs +=
                     Selected(control, static_cast<int>(i)) ? "|*" + text + "*" : "| " + text + " ";
             }
             line(tabs + "|");
+            if (tabLine < 0) {
+                tabLine = static_cast<int>(lines.size()) - 1;
+            }
         } else if (IsClass(control, WC_LISTBOXA) || IsClass(control, WC_LISTVIEWA)) {
             List(control, indent, mark, tail);
         } else if (IsClass(control, PROGRESS_CLASSA) && control.position && control.range) {
@@ -138,6 +152,7 @@ class Layout {
         const std::string header = control.columns.empty()
                                        ? std::string(20, '-')
                                        : " " + Columns(Cells(control.columns, shown), widths);
+        Mark(control);
         Add(std::string(1, mark) + indent.substr(1) + "+" + header + tail);
         const auto [first, last] = VisibleRows(control, options.listRows);
         if (first > 0) {
@@ -209,9 +224,17 @@ class Layout {
     }
 
     void Add(const std::string& text) { lines.push_back(Fit(text, options.width)); }
+    // The next line is the focused control's.
+    void Mark(const afx::ControlSnapshot& control) {
+        if (control.focused) {
+            focus = static_cast<int>(lines.size());
+        }
+    }
 
     const TextLayoutOptions& options;
     std::vector<std::string> lines;
+    int focus = -1;
+    int tabLine = -1;  // the first tab control's line
 };
 
 }  // namespace
@@ -244,31 +267,42 @@ std::string Fit(const std::string& text, int width, bool pad) {
     return fitted;
 }
 
-std::vector<std::string> LayoutWindow(const afx::ControlSnapshot& window,
-                                      const TextLayoutOptions& options) {
+namespace {
+
+ScreenBlock LayoutBlock(const afx::ControlSnapshot& window, const TextLayoutOptions& options) {
     Layout layout(options);
     layout.Add("== " + window.text + " ==" + (window.enabled ? "" : "  (waiting)"));
     for (const afx::ControlSnapshot& child : window.children) {
         layout.Control(child, 0);
     }
-    return layout.lines;
+    // The tab line stays with the caption and what is above it (a list that chooses what the
+    // pages show): the page below it scrolls.
+    const int fixed = layout.tabLine >= 0 ? layout.tabLine + 1 : 1;
+    return {std::move(layout.lines), fixed, layout.focus};
 }
 
-std::vector<std::string> LayoutWindowInRows(const afx::ControlSnapshot& window,
-                                            const TextLayoutOptions& options, int rows) {
-    std::vector<std::string> lines = LayoutWindow(window, options);
-    const int spare = rows - static_cast<int>(lines.size());
+}  // namespace
+
+std::vector<std::string> LayoutWindow(const afx::ControlSnapshot& window,
+                                      const TextLayoutOptions& options) {
+    return LayoutBlock(window, options).lines;
+}
+
+ScreenBlock LayoutWindowInRows(const afx::ControlSnapshot& window, const TextLayoutOptions& options,
+                               int rows) {
+    ScreenBlock block = LayoutBlock(window, options);
+    const int spare = rows - static_cast<int>(block.lines.size());
     // More rows for the lists, halving the offer until the window fits (a window with several
     // long lists shares the room among them).
     for (int extra = spare; extra > 0; extra /= 2) {
         TextLayoutOptions roomier = options;
         roomier.listRows = options.listRows + extra;
-        std::vector<std::string> candidate = LayoutWindow(window, roomier);
-        if (static_cast<int>(candidate.size()) <= rows) {
+        ScreenBlock candidate = LayoutBlock(window, roomier);
+        if (static_cast<int>(candidate.lines.size()) <= rows) {
             return candidate;
         }
     }
-    return lines;
+    return block;
 }
 
 std::vector<std::string> LayoutMessageBox(const afx::ControlSnapshot& box,
@@ -294,11 +328,6 @@ std::vector<std::string> LayoutMessageBox(const afx::ControlSnapshot& box,
     layout.Add("| " + Fit(buttons, inner, true) + " |");
     layout.Add(rule);
     return layout.lines;
-}
-
-std::string KeyHelpLine() {
-    return "Tab/Shift-Tab: move  Enter/Space: press  Arrows: choose  type to edit  Esc: cancel  "
-           "F10: menu";
 }
 
 }  // namespace render

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "afx/controls/automation.h"
+#include "render/text_screen.h"
 
 namespace render {
 
@@ -27,15 +28,13 @@ std::vector<std::string> LayoutWindow(const afx::ControlSnapshot& window,
 
 // The same in at most `rows` lines where room allows: the lists show more rows than
 // `options.listRows`, as many as fit. A window that needs more lines than `rows` anyway is laid
-// out as LayoutWindow does.
-std::vector<std::string> LayoutWindowInRows(const afx::ControlSnapshot& window,
-                                            const TextLayoutOptions& options, int rows);
+// out as LayoutWindow does. Its lines down to its first tab control's, or its caption alone, are
+// the block's fixed lines; the focused control's line is its focus.
+ScreenBlock LayoutWindowInRows(const afx::ControlSnapshot& window, const TextLayoutOptions& options,
+                               int rows);
 
 // A message box drawn as a frame below the window: caption, text, buttons.
 std::vector<std::string> LayoutMessageBox(const afx::ControlSnapshot& box,
                                           const TextLayoutOptions& options = {});
-
-// The keys a person has, for the last line.
-std::string KeyHelpLine();
 
 }  // namespace render

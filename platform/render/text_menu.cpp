@@ -49,7 +49,14 @@ std::string LayoutMenuBar(const std::vector<afx::MenuSnapshot>& menu,
 
 std::vector<std::string> LayoutOpenMenu(const std::vector<MenuCommand>& commands, int selected,
                                         const TextLayoutOptions& options) {
-    std::vector<std::string> lines = {Fit("+-- Menu (Enter: choose  Esc: close)", options.width)};
+    return LayoutOpenMenuBlock(commands, selected, options).lines;
+}
+
+ScreenBlock LayoutOpenMenuBlock(const std::vector<MenuCommand>& commands, int selected,
+                                const TextLayoutOptions& options) {
+    ScreenBlock block;
+    std::vector<std::string>& lines = block.lines;
+    lines = {Fit("+-- Menu (Enter: choose  Esc: close)", options.width)};
     std::string popup;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const MenuCommand& command = commands[i];
@@ -64,10 +71,13 @@ std::vector<std::string> LayoutOpenMenu(const std::vector<MenuCommand>& commands
         if (!command.enabled) {
             line += "  (greyed)";
         }
+        if (static_cast<int>(i) == selected) {
+            block.focus = static_cast<int>(lines.size());
+        }
         lines.push_back(Fit(line, options.width));
     }
     lines.push_back(Fit("+--", options.width));
-    return lines;
+    return block;
 }
 
 int FirstEnabledCommand(const std::vector<MenuCommand>& commands) {

@@ -30,6 +30,10 @@ std::string LayoutMenuBar(const std::vector<afx::MenuSnapshot>& menu,
 // the ones that cannot be chosen, "[x]" before checked ones.
 std::vector<std::string> LayoutOpenMenu(const std::vector<MenuCommand>& commands, int selected,
                                         const TextLayoutOptions& options = {});
+// The same as a block of the screen: its title line stays, the selection is its focus, so a
+// menu taller than the terminal scrolls to it.
+ScreenBlock LayoutOpenMenuBlock(const std::vector<MenuCommand>& commands, int selected,
+                                const TextLayoutOptions& options = {});
 
 struct MenuKeyAction {
     enum class Kind { None, Move, Choose, Close };

@@ -81,10 +81,14 @@ void Perform(HWND top, const KeyAction& action) {
 
 }  // namespace
 
-TextView::TextView(int input, int output) : input(input), output(output) {}
+TextView::TextView(int input, int output, bool ownsOutput)
+    : input(input), output(output), ownsOutput(ownsOutput) {}
 
 TextView::~TextView() {
     Stop();
+    if (ownsOutput) {
+        ::close(output);
+    }
 }
 
 bool TextView::Start(HWND window) {
@@ -179,45 +183,48 @@ HWND TextView::KeyWindow() const {
 std::vector<std::string> TextView::Picture(int width, int height) const {
     TextLayoutOptions options;
     options.width = width;
-    std::vector<std::string> lines;
+    ScreenBlock above;
+    bool hasAbove = false;
     const HWND keys = KeyWindow();
     if (keys != mainWindow) {
-        // What the person answers now comes first, so a short terminal still shows it: a
-        // message box framed, a dialog as the main window is.
+        // What the person answers now comes first: a message box framed, a dialog as the main
+        // window is.
         afx::MessageBoxView box;
-        lines = afx::ReadMessageBox(keys, &box)
-                    ? LayoutMessageBox(afx::DescribeWindow(keys), options)
-                    : LayoutWindow(afx::DescribeWindow(keys), options);
-        lines.push_back("");
+        if (afx::ReadMessageBox(keys, &box)) {
+            above.lines = LayoutMessageBox(afx::DescribeWindow(keys), options);
+            above.focus = static_cast<int>(above.lines.size()) - 2;  // its buttons
+        } else {
+            above = LayoutWindowInRows(afx::DescribeWindow(keys), options, 0);
+        }
+        hasAbove = true;
     }
     const std::vector<afx::MenuSnapshot> menu = afx::DescribeMenu(mainWindow);
     if (keys == mainWindow) {
         std::lock_guard lock(menuMutex);
         if (menuOpen) {
-            lines = LayoutOpenMenu(MenuCommands(menu), menuSelected, options);
-            lines.push_back("");
+            above = LayoutOpenMenuBlock(MenuCommands(menu), menuSelected, options);
+            hasAbove = true;
         }
     }
-    // The window has the screen's rows but those above it, its menu bar, and the blank line and
-    // the keys below it.
-    const int rows = height - static_cast<int>(lines.size()) - (menu.empty() ? 0 : 1) - 2;
-    std::vector<std::string> window =
-        LayoutWindowInRows(afx::DescribeWindow(mainWindow), options, rows);
-    if (!menu.empty() && !window.empty()) {
-        window.insert(window.begin() + 1, LayoutMenuBar(menu, options));
+    // The window has the screen's rows but those above it, its menu bar, and the key hint.
+    const int rows = height - FooterRows(height) - (menu.empty() ? 0 : 1) -
+                     (hasAbove ? static_cast<int>(above.lines.size()) + 1 : 0);
+    ScreenBlock window = LayoutWindowInRows(afx::DescribeWindow(mainWindow), options, rows);
+    if (!menu.empty() && !window.lines.empty()) {
+        window.lines.insert(window.lines.begin() + 1, LayoutMenuBar(menu, options));
+        ++window.fixed;
+        if (window.focus >= 1) {
+            ++window.focus;
+        }
     }
-    for (std::string& line : window) {
-        lines.push_back(std::move(line));
-    }
-    lines.push_back("");
-    lines.push_back(KeyHelpLine().substr(0, static_cast<std::size_t>(width)));
-    return lines;
+    return ComposeScreen(hasAbove ? &above : nullptr, window, width, height);
 }
 
 void TextView::Draw(const std::vector<std::string>& lines) {
     std::string frame = "\x1b[H\x1b[2J";
-    for (const std::string& line : lines) {
-        frame += line + "\r\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // No line break after the last: on the screen's last row it would scroll the first away.
+        frame += i == 0 ? lines[i] : "\r\n" + lines[i];
     }
     WriteAll(output, frame);
 }

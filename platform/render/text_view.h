@@ -23,8 +23,9 @@ namespace render {
 
 class TextView final : public Renderer {
   public:
-    // `input` and `output` are the terminal's descriptors.
-    explicit TextView(int input = 0, int output = 1);
+    // `input` and `output` are the terminal's descriptors; the view closes `output` when it
+    // owns it.
+    explicit TextView(int input = 0, int output = 1, bool ownsOutput = false);
     ~TextView() override;
 
     bool Start(HWND mainWindow) override;
@@ -45,6 +46,7 @@ class TextView final : public Renderer {
 
     const int input;
     const int output;
+    const bool ownsOutput;
     HWND mainWindow = nullptr;
     std::atomic<bool> stopping{false};
     int wake[2] = {-1, -1};  // Stop writes here so the reader stops waiting

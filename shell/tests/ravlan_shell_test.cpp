@@ -326,6 +326,10 @@ TEST_F(RavlanShellTest, WithoutAdaptersThePagesAreOffAndTheUtilityKeepsRunning) 
     EXPECT_EQ(TabsEnabled(), kAllTabs);  // enabled on creation
     NextPass();
     EXPECT_EQ(TabsEnabled(), kNoTabs);
+    // What the automation and the text view read says so too.
+    const std::vector<bool> off = afx::DescribeWindow(view->Tabs().m_hWnd).itemEnabled;
+    EXPECT_TRUE(!off.empty() && std::none_of(off.begin(), off.end(), [](bool on) { return on; }))
+        << off.size();
     EXPECT_FALSE(view->StatusPage()->Refresh());
     // A person's choice of a disabled tab is undone.
     ASSERT_TRUE(afx::SelectItem(view->Tabs().m_hWnd, 2));

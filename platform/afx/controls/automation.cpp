@@ -42,9 +42,14 @@ struct SnapshotReader {
         }
         Select(list.selection);
     }
+    void operator()(const ComboBoxState& combo) const {
+        (*this)(static_cast<const ListBoxState&>(combo));
+        snapshot.dropped = combo.dropped;
+    }
     void operator()(const TabState& tab) const {
         for (const TabItem& item : tab.tabs) {
             snapshot.items.push_back({item.text});
+            snapshot.itemEnabled.push_back(item.enabled);
         }
         Select(tab.selection);
     }

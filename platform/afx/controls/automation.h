@@ -27,6 +27,8 @@ struct ControlSnapshot {
     std::vector<std::string> columns;  // a list control's column headers
     std::vector<int> columnWidths;     // and their widths; a column of width 0 is not seen
     std::vector<int> selection;        // selected rows (one for combo boxes, tabs)
+    std::vector<bool> itemEnabled;     // a tab control's tabs: which a person can choose
+    bool dropped = false;              // a combo box's list is open
     int focusItem = -1;                // a list control's focus row
     std::optional<int> position;       // progress bar and up-down control
     std::optional<std::pair<int, int>> range;

@@ -89,6 +89,10 @@ struct TabItem {
     std::string text;
     LPARAM data = 0;
     int image = -1;
+    // The platform's tab control has no disabled tab: a program that refuses some draws them
+    // greyed itself. It says so here, so what reads the control (the automation, the text view)
+    // sees what a person sees.
+    bool enabled = true;
 };
 struct TabState {
     std::vector<TabItem> tabs;
@@ -96,6 +100,10 @@ struct TabState {
     int focusItem = -1;
     HIMAGELIST imageList = nullptr;
 };
+
+// Marks tab `index` of `tab` as one a person cannot choose (or can again). Any thread: it sends
+// nothing. False when there is no such tab.
+bool SetTabEnabled(HWND tab, int index, bool enabled);
 
 // Progress bars (progress_updown.cpp).
 struct ProgressState {

@@ -274,3 +274,18 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace afx::detail
+
+namespace afx {
+
+bool SetTabEnabled(HWND window, int index, bool enabled) {
+    bool found = false;
+    WithControlState<TabState>(window, [&](TabState& tab) {
+        if (index >= 0 && index < static_cast<int>(tab.tabs.size())) {
+            tab.tabs[static_cast<std::size_t>(index)].enabled = enabled;
+            found = true;
+        }
+    });
+    return found;
+}
+
+}  // namespace afx

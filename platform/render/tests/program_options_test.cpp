@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/program_host.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -51,6 +52,27 @@ TEST(ProgramOptions, LinuxOptionsAreReadAndTheRestIsTheWindowsCommandLine) {
         if (code == 0) {
             EXPECT_NE(out.find("Exit codes: 0 done"), std::string::npos) << out;
         }
+    }
+}
+
+TEST(ChooseRenderer, TheTextViewGoesWhereThePersonIs) {
+    using render::RendererKind;
+    const struct {
+        bool headless, inTerminal, inputTerminal;
+        RendererKind kind;
+    } cases[] = {
+        {true, true, true, RendererKind::None},
+        {false, true, true, RendererKind::Text},
+        {false, false, true, RendererKind::TextOnTty},  // `ravlan | tee log`
+        {false, false, false, RendererKind::None},      // a pipe or a service
+    };
+    for (const auto& c : cases) {
+        render::RendererEnvironment environment;
+        environment.headless = c.headless;
+        environment.inTerminal = c.inTerminal;
+        environment.inputTerminal = c.inputTerminal;
+        EXPECT_EQ(render::ChooseRenderer(environment), c.kind)
+            << c.headless << c.inTerminal << c.inputTerminal;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "afx/controls/control_base.h"
+#include "afx/controls/control_state.h"
 #include "afx/controls/dialog_manager.h"
 #include "render/automation_provider.h"
 #include "render/text_input.h"
@@ -211,20 +212,67 @@ TEST_F(TextViewDialogTest, ALongListGrowsIntoTheRoomOfATallScreen) {
     EXPECT_EQ(count(small, "| net"), 6);  // eight rows: home, office and six more
     EXPECT_EQ(count(small, "| ..."), 1);
 
-    const std::vector<std::string> tall = LayoutWindowInRows(window, {}, 60);
+    const std::vector<std::string> tall = LayoutWindowInRows(window, {}, 60).lines;
     EXPECT_EQ(count(tall, "| net"), 28);
     EXPECT_EQ(count(tall, "| ..."), 0);
     EXPECT_LE(tall.size(), 60u);
 
-    const std::vector<std::string> medium = LayoutWindowInRows(window, {}, 25);
+    const std::vector<std::string> medium = LayoutWindowInRows(window, {}, 25).lines;
     EXPECT_LE(medium.size(), 25u);
     EXPECT_GT(medium.size(), small.size());
     // A screen too short for the window anyway gets the usual layout.
-    EXPECT_EQ(LayoutWindowInRows(window, {}, 5), small);
+    EXPECT_EQ(LayoutWindowInRows(window, {}, 5).lines, small);
+}
+
+TEST_F(TextViewDialogTest, ATabAPersonCannotChooseIsDrawnAndDumpedSo) {
+    win32::DialogResource resource;
+    resource.caption = "Pages";
+    resource.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    resource.items = {{20, "SysTabControl32", "", WS_TABSTOP | WS_VISIBLE, 0, 0, 0, 90, 14, {}}};
+    const HWND pages = afx::CreateDialogWindow(nullptr, resource, nullptr, false);
+    ASSERT_NE(pages, nullptr);
+    const HWND tabs = GetDlgItem(pages, 20);
+    for (const char* text : {"Status", "Config"}) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(text);
+        SendMessageA(tabs, TCM_INSERTITEMA, 9, reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessageA(tabs, TCM_SETCURSEL, 0, 0);
+    EXPECT_TRUE(afx::SetTabEnabled(tabs, 1, false));
+    EXPECT_FALSE(afx::SetTabEnabled(tabs, 2, false));
+    EXPECT_EQ(LayoutWindow(afx::DescribeWindow(pages)).at(1), "  |*Status*| Config (disabled) |");
+    const nlohmann::json tree =
+        nlohmann::json::parse(AnswerAutomation(pages, R"({"op":"dump"})").text);
+    EXPECT_EQ(tree["children"][0]["tabs"], nlohmann::json::parse(R"([
+        {"text": "Status", "enabled": true}, {"text": "Config", "enabled": false}])"));
+    EXPECT_TRUE(afx::SetTabEnabled(tabs, 1, true));
+    EXPECT_EQ(LayoutWindow(afx::DescribeWindow(pages)).at(1), "  |*Status*| Config |");
+    DestroyWindow(pages);
+}
+
+TEST_F(TextViewDialogTest, ADropListShowsItsWholeChoiceAndOpensToEveryItem) {
+    const HWND combo = Control(kCombo);
+    SendMessageA(combo, CB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>("Fast PSP (Fast Power Save Mode)"));
+    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+    const auto lineOf = [this](const std::string& text) {
+        const std::string screen = Screen();
+        const std::size_t at = screen.find(text);
+        return at == std::string::npos ? std::string("(missing) ") + screen
+                                       : screen.substr(at, screen.find('\n', at) - at);
+    };
+    EXPECT_EQ(lineOf("<"), "<Fast PSP (Fast Power Save Mode) v>");
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    EXPECT_NE(Screen().find(" v>\n  | one\n  | two\n  |>Fast PSP (Fast Power Save Mode)\n"),
+              std::string::npos)
+        << Screen();
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_EQ(Screen().find("| one"), std::string::npos);
 }
 
 TEST_F(TextViewDialogTest, KeysBecomeAPersonsInput) {
-    // Tab walks the enabled, shown tab stops (and every radio button) and wraps.
+    // Tab walks the enabled, shown tab stops and wraps.
     KeyAction tab = Press(Key::Tab);
     EXPECT_EQ(tab.kind, KeyAction::Kind::Focus);
     EXPECT_EQ(tab.control, Control(kCheck));
@@ -246,11 +294,19 @@ TEST_F(TextViewDialogTest, KeysBecomeAPersonsInput) {
     EXPECT_EQ(Press(Key::Space).kind, KeyAction::Kind::Click);
     EXPECT_EQ(Press(Key::Char, "x").kind, KeyAction::Kind::None);
 
+    // A radio group is one stop: Tab enters it at its chosen button and leaves it; the arrows
+    // move within it and wrap.
+    SendMessageA(Control(kRadioA), BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageA(Control(kRadioB), BM_SETCHECK, BST_CHECKED, 0);
+    SetFocus(Control(kCheck));
+    EXPECT_EQ(Press(Key::Tab).control, Control(kRadioB));
     SetFocus(Control(kRadioA));
+    EXPECT_EQ(Press(Key::Tab).control, Control(kCombo));
+    EXPECT_EQ(Press(Key::BackTab).control, Control(kCheck));
     KeyAction down = Press(Key::Down);
     EXPECT_EQ(down.kind, KeyAction::Kind::Click);
     EXPECT_EQ(down.control, Control(kRadioB));
-    EXPECT_EQ(Press(Key::Up).kind, KeyAction::Kind::None);  // no radio button before it
+    EXPECT_EQ(Press(Key::Up).control, Control(kRadioB));  // wraps to the group's last
 
     SetFocus(Control(kCombo));
     KeyAction up = Press(Key::Up);

@@ -128,4 +128,21 @@ TEST_F(DemoTextViewTest, APersonSeesTheDialogAndDrivesItWithTheKeys) {
     EXPECT_NE(last.find("closed: Cancel"), std::string::npos) << last;
 }
 
+// `demo_dialog | tee log`: the output is a pipe, the person still at the terminal sees the
+// dialog there and drives it.
+TEST(DemoTextViewPipedTest, WithItsOutputPipedTheDialogIsDrawnOnTheTerminal) {
+    demotest::TempComputer computer;
+    if (!demotest::TmuxPane::Available(computer)) {
+        GTEST_SKIP() << "tmux is not installed (scripts/install-deps installs it)";
+    }
+    ASSERT_TRUE(computer.started);
+    demotest::TmuxPane pane{computer};
+    const Ran started = pane.Start("/bin/sh", {"-c", std::string(DEMO_BIN) + " | cat"});
+    ASSERT_EQ(started.code, 0) << started.err;
+    ASSERT_TRUE(pane.Shows("== Demonstration ==")) << pane.Screen();
+    pane.Keys({"Escape"});
+    ASSERT_TRUE(pane.Shows("exit code 0")) << pane.Screen();
+    EXPECT_NE(pane.Screen().find("closed: Cancel"), std::string::npos) << pane.Screen();
+}
+
 }  // namespace

@@ -47,6 +47,11 @@ class TmuxPane {
         args.insert(args.begin(), {"/usr/bin/env", "tmux", "-S", socket});
         return computer.Run(args);
     }
+    // A person resizing the terminal: the program learns the new size as it redraws.
+    void Resize(int width, int height) const {
+        Tmux({"resize-window", "-t", "pane", "-x", std::to_string(width), "-y",
+              std::to_string(height)});
+    }
     std::string Screen() const { return Tmux({"capture-pane", "-p", "-t", "pane"}).out; }
     // Waits until the pane shows `text` (a text view redraws five times a second at most).
     bool Shows(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(15)) {

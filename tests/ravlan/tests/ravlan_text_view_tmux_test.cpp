@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tmux_pane.h"
 
@@ -66,6 +67,42 @@ TEST_F(RavlanTextViewTest, TheMenuOpensWithF10AndItsCommandsAreChosenWithTheKeys
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_FALSE(StatusBarChecked()) << pane.Screen();
+}
+
+// A screen's lines.
+std::vector<std::string> Rows(const std::string& screen) {
+    std::vector<std::string> rows;
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+TEST_F(RavlanTextViewTest, OnASmallTerminalTheHeadAndTheFocusStay) {
+    pane.Resize(80, 24);
+    // The focus on the tabs, the Config page chosen: its body is taller than the screen.
+    for (int i = 0; i < 40 && pane.Screen().find("> |") == std::string::npos; ++i) {
+        pane.Keys({"Tab"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(pane.Shows("> |*Status*|")) << pane.Screen();
+    pane.Keys({"Right"});
+    ASSERT_TRUE(pane.Shows("> | Status |*Config*|")) << pane.Screen();
+    std::vector<std::string> rows = Rows(pane.Screen());
+    ASSERT_GE(rows.size(), 4u) << pane.Screen();
+    EXPECT_EQ(rows[0].rfind("== Halvo Ravlan", 0), 0u) << pane.Screen();
+    EXPECT_EQ(rows[1].rfind("  Profile  View  Option  Help", 0), 0u) << pane.Screen();
+    EXPECT_TRUE(pane.Shows("Esc: cancel  F10: menu")) << pane.Screen();
+
+    // The menu at the same size keeps its first lines, and on a tiny terminal shows at all.
+    pane.Keys({"F10"});
+    ASSERT_TRUE(pane.Shows("+-- Menu")) << pane.Screen();
+    EXPECT_EQ(Rows(pane.Screen()).at(0).rfind("+-- Menu", 0), 0u) << pane.Screen();
+    pane.Resize(30, 8);
+    EXPECT_TRUE(pane.Shows("|> Profile")) << pane.Screen();
+    EXPECT_TRUE(pane.Shows("Esc: cancel  F10: menu")) << pane.Screen();
+    pane.Keys({"Escape"});
 }
 
 }  // namespace
