@@ -79,12 +79,28 @@ std::vector<std::string> Rows(const std::string& screen) {
     return rows;
 }
 
+// The row of the focus marker ('>' at the start of a line), or -1.
+int FocusRow(const std::string& screen) {
+    const std::vector<std::string> rows = Rows(screen);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].rfind('>', 0) == 0) {
+            return static_cast<int>(row);
+        }
+    }
+    return -1;
+}
+
 TEST_F(RavlanTextViewTest, OnASmallTerminalTheHeadAndTheFocusStay) {
     pane.Resize(80, 24);
-    // The focus on the tabs, the Config page chosen: its body is taller than the screen.
+    // The focus on the tabs, the Config page chosen: its body is taller than the screen. Each
+    // Tab is given time to move the focus marker before the next, so a slow redraw never lets a
+    // second Tab carry the focus past the tabs.
     for (int i = 0; i < 40 && pane.Screen().find("> |") == std::string::npos; ++i) {
+        const int before = FocusRow(pane.Screen());
         pane.Keys({"Tab"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int wait = 0; wait < 50 && FocusRow(pane.Screen()) == before; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     ASSERT_TRUE(pane.Shows("> |*Status*|")) << pane.Screen();
     pane.Keys({"Right"});
