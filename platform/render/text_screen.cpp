@@ -69,8 +69,8 @@ std::vector<std::string> ComposeScreen(const ScreenBlock* above, const ScreenBlo
 std::string KeyHelpLine(int width) {
     // Longest first; each drops what a person needs least.
     static const char* const kHints[] = {
-        "Tab/Shift-Tab: move  Enter/Space: press  Arrows: choose  type to edit  Esc: cancel  "
-        "F10: menu",
+        ("Tab/Shift-Tab: move  Enter/Space: press  Arrows: choose  type to edit  Esc: cancel  "
+         "F10: menu"),
         "Tab: move  Enter: press  Arrows: choose  Esc: cancel  F10: menu",
         "Tab: move  Enter: press  Esc: cancel  F10: menu",
         "Tab  Enter  Esc: cancel  F10: menu",
