@@ -12,6 +12,37 @@ using win32::WindowLock;
 
 namespace {
 
+// Whether a value of `size` bytes at `index` lies within the window's extra bytes; when not, the
+// last error says so.
+bool InExtraBytes(const Window& record, int index, std::size_t size) {
+    if (index < 0 || static_cast<std::size_t>(index) + size > record.extra.size()) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return false;
+    }
+    return true;
+}
+
+// The value of type T in the window's extra bytes at `index`, or 0 outside them.
+template <class T>
+T ReadExtra(const Window& record, int index) {
+    T value = 0;
+    if (InExtraBytes(record, index, sizeof value)) {
+        std::memcpy(&value, record.extra.data() + index, sizeof value);
+    }
+    return value;
+}
+
+// Stores `value` at `index` of the window's extra bytes; what was there, or 0 outside them.
+template <class T>
+T ExchangeExtra(Window& record, int index, T value) {
+    T previous = 0;
+    if (InExtraBytes(record, index, sizeof value)) {
+        std::memcpy(&previous, record.extra.data() + index, sizeof previous);
+        std::memcpy(record.extra.data() + index, &value, sizeof value);
+    }
+    return previous;
+}
+
 LONG_PTR GetLong(HWND window, int index) {
     WindowLock lock = win32::LockWindows();
     const Window* record = win32::FindWindowRecord(window);
@@ -39,13 +70,7 @@ LONG_PTR GetLong(HWND window, int index) {
         default:
             break;
     }
-    if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > record->extra.size()) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
-    LONG_PTR value;
-    std::memcpy(&value, record->extra.data() + index, sizeof value);
-    return value;
+    return ReadExtra<LONG_PTR>(*record, index);
 }
 
 LONG_PTR SetLong(HWND window, int index, LONG_PTR value, bool unicode) {
@@ -98,13 +123,7 @@ LONG_PTR SetLong(HWND window, int index, LONG_PTR value, bool unicode) {
         default:
             break;
     }
-    if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > record->extra.size()) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
-    std::memcpy(&previous, record->extra.data() + index, sizeof previous);
-    std::memcpy(record->extra.data() + index, &value, sizeof value);
-    return previous;
+    return ExchangeExtra<LONG_PTR>(*record, index, value);
 }
 
 // Sibling order: a child's parent's list, or the process's top-level windows.
@@ -135,13 +154,7 @@ LONG GetWindowLongA(HWND window, int index) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }
-        if (static_cast<std::size_t>(index) + sizeof(LONG) > record->extra.size()) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
-        LONG value;
-        std::memcpy(&value, record->extra.data() + index, sizeof value);
-        return value;
+        return ReadExtra<LONG>(*record, index);
     }
     return static_cast<LONG>(GetLong(window, index));
 }
@@ -154,14 +167,7 @@ LONG SetWindowLongA(HWND window, int index, LONG value) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }
-        if (static_cast<std::size_t>(index) + sizeof(LONG) > record->extra.size()) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
-        LONG previous;
-        std::memcpy(&previous, record->extra.data() + index, sizeof previous);
-        std::memcpy(record->extra.data() + index, &value, sizeof value);
-        return previous;
+        return ExchangeExtra<LONG>(*record, index, value);
     }
     return static_cast<LONG>(SetLong(window, index, value, false));
 }
