@@ -14,6 +14,10 @@ void CConfigPage::ReloadFromSlot() {}
 
 void CConfigPage::TakeDesiredModeAndApply() {}
 
+void CConfigPage::PutSsidText(const std::string&) {}
+
+void CConfigPage::ShowWepDialogOnNextApply() {}
+
 void CConfigPage::SetWzcAvailable(BOOL available) {
     wzcAvailable.store(available ? TRUE : FALSE);
     // Without the service the wish cannot be carried out: it is dropped, not kept for later.
