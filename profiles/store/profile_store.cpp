@@ -68,6 +68,56 @@ std::string ReadDefaultProfileName(const char* adapterName) {
     return name;
 }
 
+int FindDefaultProfile(const char* adapterName) {
+    const std::string name = ReadDefaultProfileName(adapterName);
+    return name.empty() ? -1 : FindProfileByName(name);
+}
+
+int ReadAutoConnect() {
+    DWORD size = 0;
+    const RegistryValuePath value(HKEY_LOCAL_MACHINE, AutoConnectPath);
+    if (!value.Exists(nullptr, &size) || size == 0) {
+        return 0;
+    }
+    // Only the low byte decides, whatever the value's type or size: 0x101 reads as on.
+    BYTE data[16]{};
+    DWORD bytes = sizeof data;
+    if (size > sizeof data || !value.Read(data, &bytes)) {
+        return 0;
+    }
+    return data[0] == 1 ? 1 : 0;
+}
+
+bool WriteProfileRecord(int number, const ProfileRecord& record) {
+    return number >= 0 && ProfilePath(number).Write(REG_BINARY, record.data(), ProfileRecordBytes);
+}
+
+bool DeleteProfileRecord(int number) {
+    if (number < 0) {
+        return false;
+    }
+    const RegistryValuePath value = ProfilePath(number);
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, value.KeyPath().c_str(), 0, KEY_SET_VALUE, &key) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    const LONG status = RegDeleteValueA(key, value.ValueName().c_str());
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+bool WriteDefaultProfileName(const char* adapterName, const std::string& name) {
+    return adapterName != nullptr &&
+           RegistryValuePath(HKEY_LOCAL_MACHINE,
+                             DefaultProfileDevicePath + BareAdapterName(adapterName))
+               .WriteString(name);
+}
+
+bool WriteAutoConnect(int on) {
+    return RegistryValuePath(HKEY_LOCAL_MACHINE, AutoConnectPath).WriteDword(on == 1 ? 1 : 0);
+}
+
 void LoadDefaultProfile(AdapterSlot& slot) {
     char adapterName[sizeof slot.state.boundInfo.name];
     {
@@ -78,11 +128,7 @@ void LoadDefaultProfile(AdapterSlot& slot) {
         std::memcpy(adapterName, slot.state.boundInfo.name, sizeof adapterName);
     }
     adapterName[sizeof adapterName - 1] = '\0';
-    const std::string name = ReadDefaultProfileName(adapterName);
-    if (name.empty()) {
-        return;
-    }
-    const int number = FindProfileByName(name);
+    const int number = FindDefaultProfile(adapterName);
     if (number < 0) {
         return;
     }

@@ -256,3 +256,34 @@ TEST_F(ProfileStoreTest, TheDefaultProfileIsLoadedOnlyIntoAnOpenSlotThatHasOne) 
 }
 
 }  // namespace
+
+TEST_F(ProfileStoreTest, WritingDeletingAndTheSwitchesRoundTripThroughTheRegistry) {
+    ASSERT_TRUE(WriteProfileRecord(0, MakeRecord("Home")));
+    ASSERT_TRUE(WriteProfileRecord(1, MakeRecord("Lab")));
+    EXPECT_FALSE(WriteProfileRecord(-1, MakeRecord("Lab")));
+    EXPECT_EQ(FindProfileByName("Lab"), 1);
+    EXPECT_EQ(FindDefaultProfile("{A}"), -1) << "no default name";
+    ASSERT_TRUE(WriteDefaultProfileName("\\Device\\{A}", "Lab"));
+    EXPECT_EQ(ReadDefaultProfileName("{A}"), "Lab");
+    EXPECT_EQ(FindDefaultProfile("{A}"), 1);
+    ASSERT_TRUE(DeleteProfileRecord(1));
+    EXPECT_FALSE(ReadProfileRecord(1));
+    EXPECT_FALSE(DeleteProfileRecord(1));
+    EXPECT_EQ(FindDefaultProfile("{A}"), -1) << "the name no longer names a profile";
+    ASSERT_TRUE(WriteDefaultProfileName("{A}", ""));
+    EXPECT_EQ(ReadDefaultProfileName("{A}"), "");
+
+    EXPECT_EQ(ReadAutoConnect(), 0) << "missing";
+    ASSERT_TRUE(WriteAutoConnect(1));
+    EXPECT_EQ(ReadAutoConnect(), 1);
+    ASSERT_TRUE(WriteAutoConnect(0));
+    EXPECT_EQ(ReadAutoConnect(), 0);
+    const RegistryValuePath value(HKEY_LOCAL_MACHINE, AutoConnectPath);
+    ASSERT_TRUE(value.WriteDword(0x101));
+    EXPECT_EQ(ReadAutoConnect(), 1) << "only the low byte counts";
+    ASSERT_TRUE(value.WriteDword(0x100));
+    EXPECT_EQ(ReadAutoConnect(), 0);
+    const BYTE one = 1;
+    ASSERT_TRUE(value.Write(REG_BINARY, &one, 1));
+    EXPECT_EQ(ReadAutoConnect(), 1) << "a value of another type is read by its low byte too";
+}
