@@ -54,6 +54,28 @@ function(suite_test)
                        PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 
+# suite_computer_tests(NAME <name> LIBS <libs...> [WITH_DRIVER])
+# The folder's tests/*_test.cpp as one executable that runs against a simulated computer in its
+# own process (tests/simhost/in_process_computer.h): linked with the daemon (and the packet
+# driver with WITH_DRIVER), labelled threaded. Nothing when the folder has no tests yet or the
+# daemon is not part of this build.
+function(suite_computer_tests)
+  cmake_parse_arguments(C "WITH_DRIVER" "NAME" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  set(libs ${C_LIBS} simhost_daemon)
+  if(C_WITH_DRIVER)
+    if(NOT TARGET driver_ferrox5)
+      return()
+    endif()
+    set(libs ${C_LIBS} driver_ferrox5 simhost_daemon)
+  endif()
+  if(NOT sources OR NOT TARGET simhost_daemon)
+    return()
+  endif()
+  suite_test(NAME ${C_NAME} SOURCES ${sources} LIBS ${libs} LABELS threaded)
+  target_include_directories(${C_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/simhost)
+endfunction()
+
 # suite_benchmark(NAME <name> SOURCES <files...> LIBS <libs...>): built only when Google
 # Benchmark is found; `make bench` runs every bench_* binary.
 function(suite_benchmark)

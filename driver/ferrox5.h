@@ -203,6 +203,16 @@ NTSTATUS CompleteIrp(PIRP irp, NTSTATUS status, ULONG_PTR information,
                      CCHAR boost = IO_NO_INCREMENT);
 
 // ---- control requests (ferrox5_ndis_request.cpp, ferrox5_driver_request.cpp) ----
+// The request record, read and written in place in the IRP's system buffer; null when either
+// direction's buffer is too short to hold it.
+inline RequestRecord* InPlaceRequestRecord(PIRP irp) {
+    const auto& parameters = IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl;
+    if (parameters.InputBufferLength < sizeof(RequestRecord) ||
+        parameters.OutputBufferLength < sizeof(RequestRecord)) {
+        return nullptr;
+    }
+    return static_cast<RequestRecord*>(irp->AssociatedIrp.SystemBuffer);
+}
 NTSTATUS NdisRequestControl(DRIVER_GLOBALS& globals, PIRP irp);
 void RequestCompleteHandler(NDIS_HANDLE protocolBindingContext, PNDIS_REQUEST ndisRequest,
                             NDIS_STATUS status);

@@ -263,12 +263,10 @@ NDIS_STATUS SetOnInstance(ADAPTER_BINDING* binding, ULONG64 openId, RequestRecor
 }  // namespace
 
 NTSTATUS DriverRequestControl(DRIVER_GLOBALS& globals, PIRP irp) {
-    auto& parameters = IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl;
-    if (parameters.InputBufferLength < sizeof(RequestRecord) ||
-        parameters.OutputBufferLength < sizeof(RequestRecord)) {
+    RequestRecord* record = InPlaceRequestRecord(irp);
+    if (record == nullptr) {
         return CompleteIrp(irp, STATUS_BUFFER_TOO_SMALL, 0);
     }
-    auto* record = static_cast<RequestRecord*>(irp->AssociatedIrp.SystemBuffer);
     PFILE_OBJECT file = FileOf(irp);
     // As for IOCTL_NDIS_REQUEST: only a request that cannot be taken in fails, and then the
     // record stays as sent; every answer after that is in the record.

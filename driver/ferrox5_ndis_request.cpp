@@ -45,13 +45,10 @@ BOOLEAN AnswerFilterClearHere(ADAPTER_BINDING* binding, ULONG64 openId, ULONG va
 }  // namespace
 
 NTSTATUS NdisRequestControl(DRIVER_GLOBALS& globals, PIRP irp) {
-    auto& parameters = IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl;
-    // The record is read and written in place; a shorter buffer cannot hold it.
-    if (parameters.InputBufferLength < sizeof(RequestRecord) ||
-        parameters.OutputBufferLength < sizeof(RequestRecord)) {
+    RequestRecord* record = InPlaceRequestRecord(irp);
+    if (record == nullptr) {
         return CompleteIrp(irp, STATUS_BUFFER_TOO_SMALL, 0);
     }
-    auto* record = static_cast<RequestRecord*>(irp->AssociatedIrp.SystemBuffer);
 
     // A request the driver cannot take in fails as a whole: an error status copies nothing back,
     // so the status says why and the caller's record is left as it was sent.

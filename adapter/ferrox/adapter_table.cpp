@@ -61,19 +61,12 @@ W32N_HANDLE InsertAdapter(std::shared_ptr<OpenAdapter> adapter) {
     return W32N_INVALID_HANDLE;
 }
 
-std::shared_ptr<OpenAdapter> ReferenceAdapter(W32N_HANDLE handle) {
-    ULONG index = 0;
-    ULONG generation = 0;
-    if (!Decode(handle, &index, &generation)) {
-        return nullptr;
-    }
-    Table& table = TheTable();
-    std::lock_guard lock(table.mutex);
-    const Slot& slot = table.slots[index];
-    return slot.generation == generation ? slot.adapter : nullptr;
-}
+namespace {
 
-std::shared_ptr<OpenAdapter> RemoveAdapter(W32N_HANDLE handle) {
+// Runs `use` on the handle's slot under the table's lock; null when the handle cannot be one of
+// the table's or its slot has been reused since.
+template <class Use>
+std::shared_ptr<OpenAdapter> WithSlotOf(W32N_HANDLE handle, Use use) {
     ULONG index = 0;
     ULONG generation = 0;
     if (!Decode(handle, &index, &generation)) {
@@ -85,8 +78,20 @@ std::shared_ptr<OpenAdapter> RemoveAdapter(W32N_HANDLE handle) {
     if (slot.generation != generation || !slot.adapter) {
         return nullptr;
     }
-    slot.generation = slot.generation % kGenerationMask + 1;
-    return std::exchange(slot.adapter, nullptr);
+    return use(slot);
+}
+
+}  // namespace
+
+std::shared_ptr<OpenAdapter> ReferenceAdapter(W32N_HANDLE handle) {
+    return WithSlotOf(handle, [](Slot& slot) { return slot.adapter; });
+}
+
+std::shared_ptr<OpenAdapter> RemoveAdapter(W32N_HANDLE handle) {
+    return WithSlotOf(handle, [](Slot& slot) {
+        slot.generation = slot.generation % kGenerationMask + 1;
+        return std::exchange(slot.adapter, nullptr);
+    });
 }
 
 }  // namespace ferrox

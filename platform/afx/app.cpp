@@ -117,14 +117,11 @@ int CWinThread::Run() {
     return ExitInstance();
 }
 
-CWinThread* AfxBeginThread(const CRuntimeClass* threadClass, int priority, UINT stackSize,
-                           DWORD flags, void* security) {
-    CObject* object = threadClass != nullptr ? threadClass->CreateObject() : nullptr;
-    auto* thread = dynamic_cast<CWinThread*>(object);
-    if (thread == nullptr) {
-        delete object;
-        return nullptr;
-    }
+namespace {
+
+// Both forms start the thread suspended, so its priority is set before it runs a line.
+CWinThread* StartThread(CWinThread* thread, int priority, UINT stackSize, DWORD flags,
+                        void* security) {
     if (!thread->CreateThread(flags | CREATE_SUSPENDED, stackSize, security)) {
         delete thread;
         return nullptr;
@@ -136,20 +133,25 @@ CWinThread* AfxBeginThread(const CRuntimeClass* threadClass, int priority, UINT 
     return thread;
 }
 
+}  // namespace
+
+CWinThread* AfxBeginThread(const CRuntimeClass* threadClass, int priority, UINT stackSize,
+                           DWORD flags, void* security) {
+    CObject* object = threadClass != nullptr ? threadClass->CreateObject() : nullptr;
+    auto* thread = dynamic_cast<CWinThread*>(object);
+    if (thread == nullptr) {
+        delete object;
+        return nullptr;
+    }
+    return StartThread(thread, priority, stackSize, flags, security);
+}
+
 CWinThread* AfxBeginThread(AFX_THREADPROC procedure, LPVOID parameter, int priority, UINT stackSize,
                            DWORD flags, void* security) {
     auto* thread = new CWinThread;
     thread->workerProcedure = procedure;
     thread->workerParameter = parameter;
-    if (!thread->CreateThread(flags | CREATE_SUSPENDED, stackSize, security)) {
-        delete thread;
-        return nullptr;
-    }
-    thread->SetThreadPriority(priority);
-    if ((flags & CREATE_SUSPENDED) == 0) {
-        thread->ResumeThread();
-    }
-    return thread;
+    return StartThread(thread, priority, stackSize, flags, security);
 }
 
 CWinApp::CWinApp(LPCTSTR name) {

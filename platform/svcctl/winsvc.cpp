@@ -1,5 +1,6 @@
 #include "svcctl/winsvc.h"
 
+#include <optional>
 #include <string>
 
 #include "simclient/system_calls.h"
@@ -142,15 +143,19 @@ SC_HANDLE CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, LPCWSTR lp
     (void)lpDependencies;
     (void)lpServiceStartName;
     (void)lpPassword;
-    if (lpServiceName == nullptr || lpBinaryPathName == nullptr) {
-        SetLastError(lpServiceName == nullptr ? ERROR_INVALID_NAME : ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    if (lpdwTagId != nullptr) {
-        *lpdwTagId = 0;
-    }
-    return Create(hSCManager, Narrow(lpServiceName), Narrow(lpDisplayName), dwDesiredAccess,
-                  dwServiceType, dwStartType, dwErrorControl, Narrow(lpBinaryPathName));
+    // The texts go the ANSI way narrowed; a missing one stays missing, so the checks are the same.
+    const auto narrowed = [](LPCWSTR text) {
+        return text != nullptr ? std::optional<std::string>(Narrow(text)) : std::nullopt;
+    };
+    const auto pointer = [](const std::optional<std::string>& text) {
+        return text ? text->c_str() : nullptr;
+    };
+    const std::optional<std::string> name = narrowed(lpServiceName);
+    const std::optional<std::string> display = narrowed(lpDisplayName);
+    const std::optional<std::string> path = narrowed(lpBinaryPathName);
+    return CreateServiceA(hSCManager, pointer(name), pointer(display), dwDesiredAccess,
+                          dwServiceType, dwStartType, dwErrorControl, pointer(path), nullptr,
+                          lpdwTagId, nullptr, nullptr, nullptr);
 }
 
 BOOL StartServiceA(SC_HANDLE hService, DWORD dwNumServiceArgs, LPCSTR* lpServiceArgVectors) {

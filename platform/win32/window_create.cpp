@@ -37,6 +37,24 @@ struct CreateArguments {
     bool unicode;
 };
 
+// The creation parameters as WM_NCCREATE and WM_CREATE carry them, in either text form.
+template <class CreateStruct, class Text>
+CreateStruct CreateStructFor(const CreateArguments& args, int x, int y, int width, int height,
+                             const Text* name, const Text* className) {
+    return CreateStruct{args.param,
+                        args.instance,
+                        args.menu,
+                        args.parent,
+                        height,
+                        width,
+                        y,
+                        x,
+                        static_cast<LONG>(args.style),
+                        name,
+                        className,
+                        args.exStyle};
+}
+
 HWND RootOf(HWND window) {
     WindowLock lock = win32::LockWindows();
     for (Window* record = win32::FindWindowRecord(window); record != nullptr;
@@ -136,30 +154,12 @@ HWND Create(const CreateArguments& args) {
                                   : std::string(static_cast<LPCSTR>(args.windowName));
     const std::u16string nameW = win32::Utf8ToWide(nameA);
     const std::u16string classW = win32::Utf8ToWide(className);
-    CREATESTRUCTA createA{args.param,
-                          args.instance,
-                          args.menu,
-                          args.parent,
-                          height,
-                          width,
-                          y,
-                          x,
-                          static_cast<LONG>(args.style),
-                          args.windowName == nullptr ? nullptr : nameA.c_str(),
-                          className.c_str(),
-                          args.exStyle};
-    CREATESTRUCTW createW{args.param,
-                          args.instance,
-                          args.menu,
-                          args.parent,
-                          height,
-                          width,
-                          y,
-                          x,
-                          static_cast<LONG>(args.style),
-                          args.windowName == nullptr ? nullptr : nameW.c_str(),
-                          classW.c_str(),
-                          args.exStyle};
+    const auto createA = CreateStructFor<CREATESTRUCTA>(
+        args, x, y, width, height, args.windowName == nullptr ? nullptr : nameA.c_str(),
+        className.c_str());
+    const auto createW = CreateStructFor<CREATESTRUCTW>(
+        args, x, y, width, height, args.windowName == nullptr ? nullptr : nameW.c_str(),
+        classW.c_str());
     const LPARAM create =
         unicode ? reinterpret_cast<LPARAM>(&createW) : reinterpret_cast<LPARAM>(&createA);
     if (win32::CallWindowProcedure(window, WM_NCCREATE, 0, create, unicode) == 0) {

@@ -59,6 +59,17 @@ inline std::string OneAdapterJson(const std::string& adapterExtra = "",
            "}";
 }
 
+// OneAdapterJson on another system (`os`: the scenario's os object) with one system service
+// running from the start.
+inline std::string OneAdapterWithServiceJson(const std::string& os, const std::string& service,
+                                             const std::string& adapterExtra) {
+    std::string json = OneAdapterJson(adapterExtra, R"(, "services": [{"name": ")" + service +
+                                                        R"(", "start": "auto", "running": true}])");
+    const std::string xp = R"({"name": "xp", "servicePack": 2})";
+    json.replace(json.find(xp), xp.size(), os);
+    return json;
+}
+
 inline std::vector<BYTE> SsidRecord(const std::string& ssid) {
     std::vector<BYTE> record(36, 0);
     le::Store<ULONG>(record.data(), static_cast<ULONG>(ssid.size()));

@@ -72,12 +72,8 @@ class PlugUnderServices : public ComputerTest {
   protected:
     void ExpectKnownAtBind(const std::string& os, const std::string& service, bool zeroConfigKnows,
                            bool wlanManages) {
-        std::string json = OneAdapterJson(
-            R"(, "zeroConfig": true, "plugged": false)",
-            R"(, "services": [{"name": ")" + service + R"(", "start": "auto", "running": true}])");
-        const std::string xp = R"({"name": "xp", "servicePack": 2})";
-        json.replace(json.find(xp), xp.size(), os);
-        Build(ScenarioFrom(json));
+        Build(ScenarioFrom(
+            OneAdapterWithServiceJson(os, service, R"(, "zeroConfig": true, "plugged": false)")));
         CreatedServices services = ComputerServices::Create(*computer, dir.path, {});
         ASSERT_TRUE(services) << services.error;
         {

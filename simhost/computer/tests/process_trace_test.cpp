@@ -98,12 +98,7 @@ class ServiceTrace : public ComputerTest {
   protected:
     void ExpectSteeredBy(const std::string& os, const std::string& service) {
         // The wireless service alone: no driver is linked in here.
-        std::string json = OneAdapterJson(
-            R"(, "zeroConfig": true)",
-            R"(, "services": [{"name": ")" + service + R"(", "start": "auto", "running": true}])");
-        const std::string xp = R"({"name": "xp", "servicePack": 2})";
-        json.replace(json.find(xp), xp.size(), os);
-        Build(ScenarioFrom(json));
+        Build(ScenarioFrom(OneAdapterWithServiceJson(os, service, R"(, "zeroConfig": true)")));
         CreatedServices services = ComputerServices::Create(*computer, dir.path, {});
         ASSERT_TRUE(services) << services.error;
         clock->Advance(1s);
