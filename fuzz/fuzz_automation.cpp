@@ -13,6 +13,7 @@
 #include "afx/controls/control_base.h"
 #include "afx/controls/dialog_manager.h"
 #include "render/automation_provider.h"
+#include "testing/settings_dialog.h"
 #include "win32/messages.h"
 #include "win32/resource.h"
 #include "win32/window.h"
@@ -22,24 +23,7 @@ namespace {
 constexpr UINT kRemake = WM_APP + 1;  // the host makes a fresh dialog and returns it
 
 HWND MakeDialog() {
-    win32::DialogResource resource;
-    resource.caption = "Settings";
-    resource.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    resource.cx = 200;
-    resource.cy = 120;
-    constexpr DWORD kStop = WS_TABSTOP | WS_VISIBLE;
-    resource.items = {
-        {11, "EDIT", "abc", kStop, 0, 5, 5, 60, 12, {}},
-        {12, "BUTTON", "&Log", kStop | BS_AUTOCHECKBOX, 0, 5, 20, 60, 10, {}},
-        {13, "BUTTON", "Fast", kStop | WS_GROUP | BS_AUTORADIOBUTTON, 0, 5, 32, 60, 10, {}},
-        {14, "BUTTON", "Slow", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 5, 44, 60, 10, {}},
-        {15, "COMBOBOX", "", kStop | CBS_DROPDOWNLIST, 0, 5, 56, 60, 40, {"one", "two"}},
-        {16, "EDIT", "hidden", WS_TABSTOP, 0, 5, 70, 60, 12, {}},
-        {17, "BUTTON", "Off", kStop | WS_DISABLED, 0, 70, 5, 40, 14, {}},
-        {18, "BUTTON", "&Apply", kStop, 0, 70, 25, 40, 14, {}},
-        {19, "SysListView32", "", kStop | LVS_REPORT, 0, 70, 45, 100, 50, {}},
-        {20, "LISTBOX", "", kStop, 0, 70, 95, 100, 30, {"a", "b", "c"}},
-    };
+    const win32::DialogResource resource = suite_testing::SettingsDialog();
     return afx::CreateDialogWindow(nullptr, resource, nullptr, false);
 }
 

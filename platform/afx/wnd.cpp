@@ -139,23 +139,27 @@ DWORD CWnd::GetStyle() const {
 DWORD CWnd::GetExStyle() const {
     return static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_EXSTYLE));
 }
-BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
-    const DWORD style = GetStyle();
+
+namespace {
+
+// Removes and adds style bits; FALSE when that changes nothing.
+BOOL ModifyStyleBits(HWND window, int index, DWORD remove, DWORD add) {
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(window, index));
     const DWORD changed = (style & ~remove) | add;
     if (changed == style) {
         return FALSE;
     }
-    SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>(changed));
+    SetWindowLongA(window, index, static_cast<LONG>(changed));
     return TRUE;
 }
+
+}  // namespace
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
+    return ModifyStyleBits(m_hWnd, GWL_STYLE, remove, add);
+}
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {
-    const DWORD style = GetExStyle();
-    const DWORD changed = (style & ~remove) | add;
-    if (changed == style) {
-        return FALSE;
-    }
-    SetWindowLongA(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(changed));
-    return TRUE;
+    return ModifyStyleBits(m_hWnd, GWL_EXSTYLE, remove, add);
 }
 CMenu* CWnd::GetMenu() const {
     return CMenu::FromHandle(::GetMenu(m_hWnd));

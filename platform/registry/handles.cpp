@@ -62,22 +62,12 @@ HKEY InsertHandle(const HandleEntry& entry) {
     return reinterpret_cast<HKEY>(value);
 }
 
-bool LookupHandle(HKEY handle, HandleEntry* entry) {
-    std::uint32_t index, generation;
-    if (!Decode(handle, &index, &generation))
-        return false;
-    Table& table = TheTable();
-    std::lock_guard lock(table.mutex);
-    if (index >= table.slots.size())
-        return false;
-    const Slot& slot = table.slots[index];
-    if (!slot.used || slot.generation != generation)
-        return false;
-    *entry = slot.entry;
-    return true;
-}
+namespace {
 
-bool RemoveHandle(HKEY handle) {
+// Runs `use` on the handle's slot under the table's lock; false when the handle is none of the
+// table's or its slot was freed since.
+template <class Use>
+bool WithSlotOf(HKEY handle, Use use) {
     std::uint32_t index, generation;
     if (!Decode(handle, &index, &generation))
         return false;
@@ -88,12 +78,24 @@ bool RemoveHandle(HKEY handle) {
     Slot& slot = table.slots[index];
     if (!slot.used || slot.generation != generation)
         return false;
-    slot.used = false;
-    // Generation 0 is skipped so that no handle value is ever 0.
-    slot.generation =
-        (slot.generation & kGenerationMask) == kGenerationMask ? 1 : slot.generation + 1;
-    table.free.push_back(index);
+    use(table, slot, index);
     return true;
+}
+
+}  // namespace
+
+bool LookupHandle(HKEY handle, HandleEntry* entry) {
+    return WithSlotOf(handle, [entry](Table&, Slot& slot, std::uint32_t) { *entry = slot.entry; });
+}
+
+bool RemoveHandle(HKEY handle) {
+    return WithSlotOf(handle, [](Table& table, Slot& slot, std::uint32_t index) {
+        slot.used = false;
+        // Generation 0 is skipped so that no handle value is ever 0.
+        slot.generation =
+            (slot.generation & kGenerationMask) == kGenerationMask ? 1 : slot.generation + 1;
+        table.free.push_back(index);
+    });
 }
 
 }  // namespace registry

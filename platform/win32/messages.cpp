@@ -381,26 +381,29 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
-LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT,
-                            UINT timeout, DWORD_PTR* result) {
+namespace {
+
+LRESULT SendWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool unicode,
+                        UINT timeout, DWORD_PTR* result) {
     LRESULT answer;
     const bool done =
-        Send(window, message, wParam, lParam, false, TimeoutFromMilliseconds(timeout), answer);
+        Send(window, message, wParam, lParam, unicode, TimeoutFromMilliseconds(timeout), answer);
     if (result != nullptr) {
         *result = static_cast<DWORD_PTR>(answer);
     }
     return done ? TRUE : FALSE;
 }
 
+}  // namespace
+
+LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT,
+                            UINT timeout, DWORD_PTR* result) {
+    return SendWithTimeout(window, message, wParam, lParam, false, timeout, result);
+}
+
 LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT,
                             UINT timeout, DWORD_PTR* result) {
-    LRESULT answer;
-    const bool done =
-        Send(window, message, wParam, lParam, true, TimeoutFromMilliseconds(timeout), answer);
-    if (result != nullptr) {
-        *result = static_cast<DWORD_PTR>(answer);
-    }
-    return done ? TRUE : FALSE;
+    return SendWithTimeout(window, message, wParam, lParam, true, timeout, result);
 }
 
 BOOL InSendMessage() {

@@ -30,17 +30,8 @@ class Control {
 
     // Connects to the running computer; false (with the message printed) when none answers.
     bool Connect() {
-        simclient::ConnectOptions options;
-        options.directory = directory;
-        options.startIfAbsent = false;
-        simclient::ConnectResult connected = simclient::ConnectToSimhost(options);
-        if (!connected.connection) {
-            std::fprintf(stderr, "simhost: no simhost is running in %s (%s)\n", directory.c_str(),
-                         connected.error.c_str());
-            return false;
-        }
-        connection = std::move(connected.connection);
-        return true;
+        connection = ConnectToRunningSimhost(directory);
+        return connection != nullptr;
     }
 
     // Sends a control request and prints its whole output; the exit code.
@@ -366,9 +357,11 @@ void AddControlCommands(CLI::App& app, Action& action) {
             if (!path) {
                 return kExitFailed;
             }
-            return Ask(directory, values->json, transport::InjectFrames{values->adapter, *path,
-                                               static_cast<std::uint8_t>(values->timestamps ? 1 : 0)},
-                       false);
+            return Ask(
+                directory, values->json,
+                transport::InjectFrames{values->adapter, *path,
+                                        static_cast<std::uint8_t>(values->timestamps ? 1 : 0)},
+                false);
         };
     });
 

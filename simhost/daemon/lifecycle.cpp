@@ -336,7 +336,7 @@ int Serve(const ServeOptions& options) {
     return kExitOk;
 }
 
-int StopSimhost(const std::string& directory) {
+std::shared_ptr<simclient::Connection> ConnectToRunningSimhost(const std::string& directory) {
     simclient::ConnectOptions options;
     options.directory = directory;
     options.startIfAbsent = false;
@@ -344,14 +344,21 @@ int StopSimhost(const std::string& directory) {
     if (!connected.connection) {
         std::fprintf(stderr, "simhost: no simhost is running in %s (%s)\n", directory.c_str(),
                      connected.error.c_str());
+    }
+    return connected.connection;
+}
+
+int StopSimhost(const std::string& directory) {
+    std::shared_ptr<simclient::Connection> connection = ConnectToRunningSimhost(directory);
+    if (!connection) {
         return kExitNotRunning;
     }
-    if (connected.connection->Stop() != STATUS_SUCCESS) {
+    if (connection->Stop() != STATUS_SUCCESS) {
         std::fprintf(stderr, "simhost: the simhost in %s did not accept the stop\n",
                      directory.c_str());
         return kExitFailed;
     }
-    connected.connection.reset();
+    connection.reset();
     // Stopped once it let go of the directory's lock.
     UniqueFd lock(::open(LockPathIn(directory).c_str(), O_RDWR | O_CLOEXEC));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ddk/kernel.h"
 #include "scenario.h"
+#include "simclient/simhost_process.h"
 
 namespace simhost {
 
@@ -40,6 +42,10 @@ struct ServeOptions {
 
 // Runs the daemon; returns the process's exit code. Messages for a person go to stderr.
 int Serve(const ServeOptions& options);
+
+// Connects to the simhost already running in `directory` (never starting one); a null connection,
+// with the reason printed on stderr, when none answers.
+std::shared_ptr<simclient::Connection> ConnectToRunningSimhost(const std::string& directory);
 
 // Asks the simhost of `directory` to stop and waits (bounded) until it has.
 int StopSimhost(const std::string& directory);

@@ -13,6 +13,7 @@
 #include "render/automation_provider.h"
 #include "render/text_input.h"
 #include "render/text_layout.h"
+#include "testing/settings_dialog.h"
 #include "win32/errors.h"
 
 namespace render {
@@ -73,49 +74,15 @@ TEST(DecodeKeysTest, ASequenceSplitAcrossReadsWaitsForItsEnd) {
     EXPECT_EQ(escape[0].key, Key::Escape);
 }
 
-enum : int {
-    kEdit = 11,
-    kCheck = 12,
-    kRadioA = 13,
-    kRadioB = 14,
-    kCombo = 15,
-    kHidden = 16,
-    kOff = 17,
-    kButton = 18,
-    kList = 19
-};
+using namespace suite_testing::settings;
 
 // A dialog of this thread, made from a table as the programs' dialogs are.
 class TextViewDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         afx::RegisterControlClasses();
-        win32::DialogResource resource;
-        resource.caption = "Settings";
-        resource.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-        resource.cx = 200;
-        resource.cy = 120;
-        constexpr DWORD kStop = WS_TABSTOP | WS_VISIBLE;
-        resource.items = {
-            {kEdit, "EDIT", "abc", kStop, 0, 5, 5, 60, 12, {}},
-            {kCheck, "BUTTON", "&Log", kStop | BS_AUTOCHECKBOX, 0, 5, 20, 60, 10, {}},
-            {kRadioA,
-             "BUTTON",
-             "Fast",
-             kStop | WS_GROUP | BS_AUTORADIOBUTTON,
-             0,
-             5,
-             32,
-             60,
-             10,
-             {}},
-            {kRadioB, "BUTTON", "Slow", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 5, 44, 60, 10, {}},
-            {kCombo, "COMBOBOX", "", kStop | CBS_DROPDOWNLIST, 0, 5, 56, 60, 40, {"one", "two"}},
-            {kHidden, "EDIT", "secret place", WS_TABSTOP, 0, 5, 70, 60, 12, {}},
-            {kOff, "BUTTON", "Off", kStop | WS_DISABLED, 0, 70, 5, 40, 14, {}},
-            {kButton, "BUTTON", "&Apply", kStop, 0, 70, 25, 40, 14, {}},
-            {kList, "SysListView32", "", kStop | LVS_REPORT, 0, 70, 45, 100, 50, {}},
-        };
+        win32::DialogResource resource = suite_testing::SettingsDialog();
+        resource.items.pop_back();  // no list box: the screens below are drawn without it
         dialog = afx::CreateDialogWindow(nullptr, resource, nullptr, false);
         ASSERT_NE(dialog, nullptr);
         SendMessageA(Control(kCombo), CB_SETCURSEL, 1, 0);
