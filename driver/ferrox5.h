@@ -203,15 +203,30 @@ NTSTATUS CompleteIrp(PIRP irp, NTSTATUS status, ULONG_PTR information,
                      CCHAR boost = IO_NO_INCREMENT);
 
 // ---- control requests (ferrox5_ndis_request.cpp, ferrox5_driver_request.cpp) ----
-// The request record, read and written in place in the IRP's system buffer; null when either
-// direction's buffer is too short to hold it.
-inline RequestRecord* InPlaceRequestRecord(PIRP irp) {
+// What a control request works on: its record, read and written in place in the IRP's system
+// buffer, and its handle's live binding, referenced. When either is missing the IRP has been
+// completed (STATUS_BUFFER_TOO_SMALL, or `noBinding`) and `binding` is null.
+struct RequestTarget {
+    RequestRecord* record = nullptr;
+    PFILE_OBJECT file = nullptr;
+    ADAPTER_BINDING* binding = nullptr;
+    NTSTATUS completed = STATUS_SUCCESS;
+};
+inline RequestTarget TakeRequest(DRIVER_GLOBALS& globals, PIRP irp, NTSTATUS noBinding) {
+    RequestTarget target;
     const auto& parameters = IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl;
     if (parameters.InputBufferLength < sizeof(RequestRecord) ||
         parameters.OutputBufferLength < sizeof(RequestRecord)) {
-        return nullptr;
+        target.completed = CompleteIrp(irp, STATUS_BUFFER_TOO_SMALL, 0);
+        return target;
     }
-    return static_cast<RequestRecord*>(irp->AssociatedIrp.SystemBuffer);
+    target.record = static_cast<RequestRecord*>(irp->AssociatedIrp.SystemBuffer);
+    target.file = FileOf(irp);
+    target.binding = ReferenceLiveBinding(globals, FileBindingId(target.file));
+    if (target.binding == nullptr) {
+        target.completed = CompleteIrp(irp, noBinding, 0);
+    }
+    return target;
 }
 NTSTATUS NdisRequestControl(DRIVER_GLOBALS& globals, PIRP irp);
 void RequestCompleteHandler(NDIS_HANDLE protocolBindingContext, PNDIS_REQUEST ndisRequest,

@@ -263,18 +263,15 @@ NDIS_STATUS SetOnInstance(ADAPTER_BINDING* binding, ULONG64 openId, RequestRecor
 }  // namespace
 
 NTSTATUS DriverRequestControl(DRIVER_GLOBALS& globals, PIRP irp) {
-    RequestRecord* record = InPlaceRequestRecord(irp);
-    if (record == nullptr) {
-        return CompleteIrp(irp, STATUS_BUFFER_TOO_SMALL, 0);
-    }
-    PFILE_OBJECT file = FileOf(irp);
     // As for IOCTL_NDIS_REQUEST: only a request that cannot be taken in fails, and then the
     // record stays as sent; every answer after that is in the record.
-    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(file));
-    if (binding == nullptr) {
-        return CompleteIrp(irp, STATUS_UNSUCCESSFUL, 0);
+    const RequestTarget target = TakeRequest(globals, irp, STATUS_UNSUCCESSFUL);
+    if (target.binding == nullptr) {
+        return target.completed;
     }
-    const ULONG64 openId = FileOpenId(file);
+    RequestRecord* record = target.record;
+    ADAPTER_BINDING* binding = target.binding;
+    const ULONG64 openId = FileOpenId(target.file);
     record->bytesWritten = 0;
     record->bytesNeeded = 0;
     switch (record->requestType) {

@@ -45,18 +45,15 @@ BOOLEAN AnswerFilterClearHere(ADAPTER_BINDING* binding, ULONG64 openId, ULONG va
 }  // namespace
 
 NTSTATUS NdisRequestControl(DRIVER_GLOBALS& globals, PIRP irp) {
-    RequestRecord* record = InPlaceRequestRecord(irp);
-    if (record == nullptr) {
-        return CompleteIrp(irp, STATUS_BUFFER_TOO_SMALL, 0);
-    }
-
     // A request the driver cannot take in fails as a whole: an error status copies nothing back,
     // so the status says why and the caller's record is left as it was sent.
-    PFILE_OBJECT file = FileOf(irp);
-    ADAPTER_BINDING* binding = ReferenceLiveBinding(globals, FileBindingId(file));
-    if (binding == nullptr) {
-        return CompleteIrp(irp, STATUS_INVALID_HANDLE, 0);
+    const RequestTarget target = TakeRequest(globals, irp, STATUS_INVALID_HANDLE);
+    if (target.binding == nullptr) {
+        return target.completed;
     }
+    RequestRecord* record = target.record;
+    PFILE_OBJECT file = target.file;
+    ADAPTER_BINDING* binding = target.binding;
     NdisAcquireSpinLock(&binding->requestLock);
     if (IsListEmpty(&binding->freeRequestSlots)) {
         NdisReleaseSpinLock(&binding->requestLock);

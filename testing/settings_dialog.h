@@ -27,11 +27,8 @@ enum : int {
 // and an enabled button, a report list and a list box, in that tab order.
 inline win32::DialogResource SettingsDialog() {
     using namespace settings;
-    win32::DialogResource resource;
-    resource.caption = "Settings";
-    resource.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    resource.cx = 200;
-    resource.cy = 120;
+    win32::DialogResource resource{
+        .caption = "Settings", .style = WS_POPUP | WS_CAPTION | WS_VISIBLE, .cx = 200, .cy = 120};
     constexpr DWORD kStop = WS_TABSTOP | WS_VISIBLE;
     resource.items = {
         {kEdit, "EDIT", "abc", kStop, 0, 5, 5, 60, 12, {}},

@@ -21,6 +21,7 @@
 #include "iowindow/io_window.h"
 #include "iowindow/io_window_view.h"
 #include "ndis_fake_miniport.h"
+#include "testing/io_outcome.h"
 #include "win32/clock.h"
 #include "win32/ndis_oids.h"
 #include "win32/packet_records.h"
@@ -32,29 +33,7 @@ inline const std::string kAdapterAnsi = "\\Device\\{AB10C0DE-0000-4000-8000-0000
 inline const std::u16string kSecondName = u"\\Device\\{AB10C0DE-0000-4000-8000-00000000B020}";
 inline const std::string kSecondAnsi = "\\Device\\{AB10C0DE-0000-4000-8000-00000000B020}";
 
-// What one request's completion reported.
-struct Completion {
-    std::atomic<int> calls{0};
-    std::atomic<NTSTATUS> status{-1};
-    std::atomic<ULONG_PTR> information{0};
-
-    IoCompletion Callback() {
-        return [this](const IO_STATUS_BLOCK& io) {
-            status = io.Status;
-            information = io.Information;
-            calls++;
-        };
-    }
-    bool Done() const { return calls.load() > 0; }
-    // Completions may come from an adapter's thread; they never depend on the clock.
-    bool Wait() const {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!Done() && std::chrono::steady_clock::now() < limit) {
-            std::this_thread::yield();
-        }
-        return Done();
-    }
-};
+using Completion = suite_testing::IoOutcome;
 
 // A request record with its information buffer, in the process's window, and its completion.
 struct Request {

@@ -161,6 +161,20 @@ std::optional<DWORD> Waiter::TryAcquire() {
     return std::nullopt;
 }
 
+namespace {
+
+// An object given twice in one wait is linked once, at its first position.
+bool FirstOccurrence(std::span<Waitable* const> objects, std::size_t i) {
+    for (std::size_t j = 0; j < i; ++j) {
+        if (objects[j] == objects[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void Waiter::Release(DWORD waitResult) {
     Finish(waitResult);
     wake->Post();
@@ -170,11 +184,7 @@ void Waiter::Finish(DWORD waitResult) {
     std::size_t linked = 0;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         // Duplicates were linked once, at their first position.
-        bool first = true;
-        for (std::size_t j = 0; j < i; ++j) {
-            first = first && objects[j] != objects[i];
-        }
-        if (first) {
+        if (FirstOccurrence(objects, i)) {
             objects[i]->Unlink(blocks[linked++]);
         }
     }
@@ -217,11 +227,7 @@ DWORD WaitForObjects(std::span<Waitable* const> objects, WaitType type, nanoseco
 
     std::size_t linked = 0;
     for (std::size_t i = 0; i < objects.size(); ++i) {
-        bool first = true;
-        for (std::size_t j = 0; j < i; ++j) {
-            first = first && objects[j] != objects[i];
-        }
-        if (first) {
+        if (FirstOccurrence(objects, i)) {
             WaitBlock& block = waiter.blocks[linked++];
             block.waiter = &waiter;
             objects[i]->Link(block);

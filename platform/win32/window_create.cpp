@@ -55,6 +55,18 @@ CreateStruct CreateStructFor(const CreateArguments& args, int x, int y, int widt
                         args.exStyle};
 }
 
+// The window's children as they are now, kept alive while the caller sends them messages.
+std::vector<std::shared_ptr<Window>> ChildrenOf(const Window& window) {
+    std::vector<std::shared_ptr<Window>> children;
+    WindowLock lock = win32::LockWindows();
+    for (HWND child : window.children) {
+        if (std::shared_ptr<Window> record = win32::ShareWindowRecord(child)) {
+            children.push_back(std::move(record));
+        }
+    }
+    return children;
+}
+
 HWND RootOf(HWND window) {
     WindowLock lock = win32::LockWindows();
     for (Window* record = win32::FindWindowRecord(window); record != nullptr;
@@ -217,30 +229,14 @@ std::vector<std::shared_ptr<Window>> TreeOf(const std::shared_ptr<Window>& root)
 
 void SendDestroy(const std::shared_ptr<Window>& window) {
     win32::CallWindowProcedure(window, WM_DESTROY, 0, 0, false);
-    std::vector<std::shared_ptr<Window>> children;
-    {
-        WindowLock lock = win32::LockWindows();
-        for (HWND child : window->children) {
-            if (std::shared_ptr<Window> record = win32::ShareWindowRecord(child)) {
-                children.push_back(std::move(record));
-            }
-        }
-    }
+    const std::vector<std::shared_ptr<Window>> children = ChildrenOf(*window);
     for (const auto& child : children) {
         SendDestroy(child);
     }
 }
 
 void SendNcDestroy(const std::shared_ptr<Window>& window) {
-    std::vector<std::shared_ptr<Window>> children;
-    {
-        WindowLock lock = win32::LockWindows();
-        for (HWND child : window->children) {
-            if (std::shared_ptr<Window> record = win32::ShareWindowRecord(child)) {
-                children.push_back(std::move(record));
-            }
-        }
-    }
+    const std::vector<std::shared_ptr<Window>> children = ChildrenOf(*window);
     for (const auto& child : children) {
         SendNcDestroy(child);
     }

@@ -77,13 +77,9 @@ DWORD EmulatedDrive::Prepare(const std::vector<ScenarioFile>& files) {
     return ERROR_SUCCESS;
 }
 
-std::optional<fs::path> EmulatedDrive::FindPath(const std::string& windowsPath) const {
-    std::optional<std::vector<std::string>> parts = Components(windowsPath);
-    if (!parts) {
-        return std::nullopt;
-    }
+std::optional<fs::path> EmulatedDrive::MatchPath(const std::vector<std::string>& parts) const {
     fs::path path = root_;
-    for (const std::string& part : *parts) {
+    for (const std::string& part : parts) {
         std::optional<fs::path> next = MatchEntry(path, part);
         if (!next) {
             return std::nullopt;
@@ -93,6 +89,14 @@ std::optional<fs::path> EmulatedDrive::FindPath(const std::string& windowsPath) 
     return path;
 }
 
+std::optional<fs::path> EmulatedDrive::FindPath(const std::string& windowsPath) const {
+    std::optional<std::vector<std::string>> parts = Components(windowsPath);
+    if (!parts) {
+        return std::nullopt;
+    }
+    return MatchPath(*parts);
+}
+
 std::optional<fs::path> EmulatedDrive::HostPath(const std::string& windowsPath) const {
     std::optional<std::vector<std::string>> parts = Components(windowsPath);
     if (!parts || parts->empty()) {
@@ -100,15 +104,11 @@ std::optional<fs::path> EmulatedDrive::HostPath(const std::string& windowsPath) 
     }
     const std::string leaf = parts->back();
     parts->pop_back();
-    fs::path path = root_;
-    for (const std::string& part : *parts) {
-        std::optional<fs::path> next = MatchEntry(path, part);
-        if (!next) {
-            return std::nullopt;
-        }
-        path = *next;
+    const std::optional<fs::path> path = MatchPath(*parts);
+    if (!path) {
+        return std::nullopt;
     }
-    return MatchEntry(path, leaf).value_or(path / leaf);
+    return MatchEntry(*path, leaf).value_or(*path / leaf);
 }
 
 std::optional<fs::path> EmulatedDrive::FindModule(const std::string& name) const {

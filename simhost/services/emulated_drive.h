@@ -41,6 +41,9 @@ class EmulatedDrive {
 
   private:
     std::optional<std::vector<std::string>> Components(const std::string& windowsPath) const;
+    // The host path of the existing entries named by `parts` from the root, matched as the
+    // system matches names (letter case ignored).
+    std::optional<std::filesystem::path> MatchPath(const std::vector<std::string>& parts) const;
 
     std::filesystem::path root_;
     std::string systemDirectory_;

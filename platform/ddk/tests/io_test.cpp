@@ -18,6 +18,7 @@
 #include "iowindow/io_window.h"
 #include "iowindow/io_window_view.h"
 #include "testing/echo_driver.h"
+#include "testing/io_outcome.h"
 
 namespace {
 
@@ -64,20 +65,7 @@ class TestWindow : public UserMemory {
     std::vector<BYTE> bytes;
 };
 
-// What a completion callback saw.
-struct Outcome {
-    std::atomic<int> calls{0};
-    std::atomic<NTSTATUS> status{0};
-    std::atomic<ULONG_PTR> information{0};
-
-    IoCompletion Callback() {
-        return [this](const IO_STATUS_BLOCK& io) {
-            status = io.Status;
-            information = io.Information;
-            calls++;
-        };
-    }
-};
+using Outcome = suite_testing::IoOutcome;
 
 class IoTest : public ::testing::Test {
   protected:

@@ -15,6 +15,24 @@
 #include "scenario.h"
 #include "service_hooks.h"
 
+// The wireless services' computer on the system `os` (the scenario's os object): an AX10 the
+// zero-configuration service may manage, an AX20 left to its own utility and an Ethernet
+// adapter, then `moreAdapters` (",{...}" objects) and the networks (a JSON array).
+inline std::string ServicesComputer(const std::string& os, const std::string& moreAdapters,
+                                    const std::string& networks) {
+    return R"({"os": )" + os + R"(,
+      "adapters": [
+        {"model": "AX10", "mac": "00:0A:1B:00:00:01", "zeroConfig": true,
+         "deviceName": "{00000000-0000-0000-0000-000000000001}"},
+        {"model": "AX20", "mac": "00:0A:1B:00:00:02", "zeroConfig": false,
+         "deviceName": "{00000000-0000-0000-0000-000000000002}"},
+        {"model": "ethernet", "mac": "00:50:00:00:00:01",
+         "deviceName": "{00000000-0000-0000-0000-0000000000E1}"})" +
+           moreAdapters + R"(],
+      "networks": )" +
+           networks + "}";
+}
+
 class FakeAdapters : public AdapterControl {
   public:
     DWORD Disable(const std::string& deviceName) override {

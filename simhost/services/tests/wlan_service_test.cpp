@@ -13,15 +13,8 @@ constexpr const char* kOwn = "{00000000-0000-0000-0000-000000000002}";
 constexpr const char* kWired = "{00000000-0000-0000-0000-0000000000E1}";
 
 std::string Computer(const char* os) {
-    return std::string(R"({"os": {"name": ")") + os + R"("},
-      "adapters": [
-        {"model": "AX10", "mac": "00:0A:1B:00:00:01", "zeroConfig": true,
-         "deviceName": "{00000000-0000-0000-0000-000000000001}"},
-        {"model": "AX20", "mac": "00:0A:1B:00:00:02", "zeroConfig": false,
-         "deviceName": "{00000000-0000-0000-0000-000000000002}"},
-        {"model": "ethernet", "mac": "00:50:00:00:00:01",
-         "deviceName": "{00000000-0000-0000-0000-0000000000E1}"}],
-      "networks": [{"ssid": "Lobby", "bssid": "02:10:00:00:00:01", "channel": 6}]})";
+    return ServicesComputer(std::string(R"({"name": ")") + os + R"("})", "",
+                            R"([{"ssid": "Lobby", "bssid": "02:10:00:00:00:01", "channel": 6}])");
 }
 
 std::optional<DWORD> ControlFlags(const std::string& deviceName) {

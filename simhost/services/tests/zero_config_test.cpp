@@ -17,19 +17,12 @@ constexpr const char* kManaged = "{00000000-0000-0000-0000-000000000001}";
 constexpr const char* kOwn = "{00000000-0000-0000-0000-000000000002}";
 
 std::string Computer(const std::string& os) {
-    return R"({"os": )" + os + R"(,
-      "adapters": [
-        {"model": "AX10", "mac": "00:0A:1B:00:00:01", "zeroConfig": true,
-         "deviceName": "{00000000-0000-0000-0000-000000000001}"},
-        {"model": "AX20", "mac": "00:0A:1B:00:00:02", "zeroConfig": false,
-         "deviceName": "{00000000-0000-0000-0000-000000000002}"},
-        {"model": "ethernet", "mac": "00:50:00:00:00:01",
-         "deviceName": "{00000000-0000-0000-0000-0000000000E1}"},
+    return ServicesComputer(os, R"(,
         {"model": "AX10", "mac": "00:0A:1B:00:00:03", "plugged": false,
-         "deviceName": "{00000000-0000-0000-0000-000000000003}"}],
-      "networks": [
+         "deviceName": "{00000000-0000-0000-0000-000000000003}"})",
+                            R"([
         {"ssid": "Office", "bssid": "02:10:00:00:00:02", "channel": 11, "wepKey": "0a1b2c3d4e"},
-        {"ssid": "Lobby", "bssid": "02:10:00:00:00:01", "channel": 6}]})";
+        {"ssid": "Lobby", "bssid": "02:10:00:00:00:01", "channel": 6}])");
 }
 
 class ZeroConfigTest : public ServicesTest {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "process_helpers.h"
+#include "testing/ui_tree.h"
 
 namespace {
 
@@ -14,20 +15,7 @@ using nlohmann::json;
 
 constexpr const char* kTitle = "Demonstration";
 
-// The control of `id` in a dump, or null.
-const json* Find(const json& node, int id) {
-    if (node.value("id", 0) == id) {
-        return &node;
-    }
-    if (node.contains("children")) {
-        for (const json& child : node.at("children")) {
-            if (const json* found = Find(child, id)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
+using suite_testing::FindControl;
 
 class DemoUiTest : public ::testing::Test {
   protected:
@@ -69,7 +57,7 @@ class DemoUiTest : public ::testing::Test {
     }
     std::string Text(int id) {
         const json tree = Dump();
-        const json* control = Find(tree, id);
+        const json* control = FindControl(tree, id);
         return control != nullptr ? control->value("text", "<none>") : "<no control>";
     }
     Ran Ui(std::vector<std::string> args) { return computer.Ui(std::move(args)); }
@@ -101,21 +89,21 @@ TEST_F(DemoUiTest, DumpShowsEveryControlKindWithItsModel) {
                               "items", "selection", "children"}) {
         EXPECT_TRUE(tree.contains(field)) << field;
     }
-    const json* rate = Find(tree, 1008);
+    const json* rate = FindControl(tree, 1008);
     ASSERT_NE(rate, nullptr);
     EXPECT_EQ(rate->at("class"), "ComboBox");
     EXPECT_EQ(rate->at("items"),
               json::parse(R"([["1 Mbps"],["2 Mbps"],["5.5 Mbps"],["11 Mbps"]])"));
     EXPECT_EQ(rate->at("selection"), json::parse("[3]"));
-    const json* networks = Find(tree, 1010);
+    const json* networks = FindControl(tree, 1010);
     ASSERT_NE(networks, nullptr);
     EXPECT_EQ(networks->at("items")[1], json::parse(R"(["office","11","-67 dBm"])"));
     EXPECT_EQ(networks->at("columns"), json::parse(R"(["SSID","Channel","Signal"])"));
-    EXPECT_EQ(Find(tree, 1011)->at("items").size(), 3u);
-    EXPECT_EQ(Find(tree, 1013)->at("position"), 60);
-    EXPECT_EQ(Find(tree, 1002)->at("text"), "6");
-    EXPECT_TRUE(Find(tree, 1005)->at("checked").get<bool>());
-    EXPECT_TRUE(Find(tree, 1001)->at("focused").get<bool>());  // the first tab stop
+    EXPECT_EQ(FindControl(tree, 1011)->at("items").size(), 3u);
+    EXPECT_EQ(FindControl(tree, 1013)->at("position"), 60);
+    EXPECT_EQ(FindControl(tree, 1002)->at("text"), "6");
+    EXPECT_TRUE(FindControl(tree, 1005)->at("checked").get<bool>());
+    EXPECT_TRUE(FindControl(tree, 1001)->at("focused").get<bool>());  // the first tab stop
 
     const Ran text = Ui({"dump", kTitle});
     ASSERT_EQ(text.code, 0);
@@ -132,7 +120,7 @@ TEST_F(DemoUiTest, InputReachesTheHandlersAndTheResultsReadBack) {
     Ok({"click", kTitle, "1015"});
     EXPECT_EQ(Text(1017), "Applied: Skylab on channel 11, ad hoc, 2 Mbps, radio off");
     EXPECT_EQ(Text(1004), "******");  // a password shows its character only
-    EXPECT_EQ(Find(Dump(), 1013)->at("position"), 11 * 100 / 14);
+    EXPECT_EQ(FindControl(Dump(), 1013)->at("position"), 11 * 100 / 14);
 
     Ok({"select", kTitle, "1010", "1"});
     EXPECT_EQ(Text(1017), "Selected: office");

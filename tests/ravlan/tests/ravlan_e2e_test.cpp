@@ -11,6 +11,7 @@
 
 #include "process_helpers.h"
 #include "testing/eventually.h"
+#include "testing/ui_tree.h"
 
 namespace {
 
@@ -24,19 +25,7 @@ constexpr const char* kListedAdapter = "Halvo AX10 Wireless LAN Adapter #0";
 constexpr int kDeviceList = 1002;
 constexpr int kStatusList = 1135;
 
-const json* Find(const json& node, int id) {
-    if (node.value("id", 0) == id) {
-        return &node;
-    }
-    if (node.contains("children")) {
-        for (const json& child : node.at("children")) {
-            if (const json* found = Find(child, id)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
+using suite_testing::FindControl;
 
 bool Running(pid_t pid) {
     int status = 0;
@@ -92,7 +81,7 @@ class RavlanEndToEndTest : public ::testing::Test {
     std::map<std::string, std::string> StatusRows() {
         std::map<std::string, std::string> rows;
         const json tree = Dump();
-        if (const json* list = Find(tree, kStatusList)) {
+        if (const json* list = FindControl(tree, kStatusList)) {
             for (const json& row : list->at("items")) {
                 if (row.size() >= 3) {
                     rows[row[1].get<std::string>()] = row[2].get<std::string>();
@@ -123,7 +112,7 @@ TEST_F(RavlanEndToEndTest, TheAdapterIsListedAndItsLinkShownOnTheStatusPage) {
     ASSERT_TRUE(Eventually(
         [&] {
             const json tree = Dump();
-            const json* list = Find(tree, kDeviceList);
+            const json* list = FindControl(tree, kDeviceList);
             devices = list != nullptr ? list->at("items") : json();
             return devices == json::array({json::array({kListedAdapter})});
         },
