@@ -27,22 +27,25 @@ enum : int {
 // and an enabled button, a report list and a list box, in that tab order.
 inline win32::DialogResource SettingsDialog() {
     using namespace settings;
-    win32::DialogResource resource{
-        .caption = "Settings", .style = WS_POPUP | WS_CAPTION | WS_VISIBLE, .cx = 200, .cy = 120};
     constexpr DWORD kStop = WS_TABSTOP | WS_VISIBLE;
-    resource.items = {
-        {kEdit, "EDIT", "abc", kStop, 0, 5, 5, 60, 12, {}},
-        {kCheck, "BUTTON", "&Log", kStop | BS_AUTOCHECKBOX, 0, 5, 20, 60, 10, {}},
-        {kRadioA, "BUTTON", "Fast", kStop | WS_GROUP | BS_AUTORADIOBUTTON, 0, 5, 32, 60, 10, {}},
-        {kRadioB, "BUTTON", "Slow", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 5, 44, 60, 10, {}},
-        {kCombo, "COMBOBOX", "", kStop | CBS_DROPDOWNLIST, 0, 5, 56, 60, 40, {"one", "two"}},
-        {kHidden, "EDIT", "secret place", WS_TABSTOP, 0, 5, 70, 60, 12, {}},
-        {kOff, "BUTTON", "Off", kStop | WS_DISABLED, 0, 70, 5, 40, 14, {}},
-        {kButton, "BUTTON", "&Apply", kStop, 0, 70, 25, 40, 14, {}},
-        {kList, "SysListView32", "", kStop | LVS_REPORT, 0, 70, 45, 100, 50, {}},
-        {kListBox, "LISTBOX", "", kStop, 0, 70, 95, 100, 30, {"a", "b", "c"}},
-    };
-    return resource;
+    constexpr DWORD kFirstRadio = kStop | WS_GROUP | BS_AUTORADIOBUTTON;
+    return win32::DialogResource{
+        .caption = "Settings",
+        .style = WS_POPUP | WS_CAPTION | WS_VISIBLE,
+        .cx = 200,
+        .cy = 120,
+        .items = {
+            {kEdit, "EDIT", "abc", kStop, 0, 5, 5, 60, 12, {}},
+            {kCheck, "BUTTON", "&Log", kStop | BS_AUTOCHECKBOX, 0, 5, 20, 60, 10, {}},
+            {kRadioA, "BUTTON", "Fast", kFirstRadio, 0, 5, 32, 60, 10, {}},
+            {kRadioB, "BUTTON", "Slow", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 5, 44, 60, 10, {}},
+            {kCombo, "COMBOBOX", "", kStop | CBS_DROPDOWNLIST, 0, 5, 56, 60, 40, {"one", "two"}},
+            {kHidden, "EDIT", "secret place", WS_TABSTOP, 0, 5, 70, 60, 12, {}},
+            {kOff, "BUTTON", "Off", kStop | WS_DISABLED, 0, 70, 5, 40, 14, {}},
+            {kButton, "BUTTON", "&Apply", kStop, 0, 70, 25, 40, 14, {}},
+            {kList, "SysListView32", "", kStop | LVS_REPORT, 0, 70, 45, 100, 50, {}},
+            {kListBox, "LISTBOX", "", kStop, 0, 70, 95, 100, 30, {"a", "b", "c"}},
+        }};
 }
 
 }  // namespace suite_testing
