@@ -61,7 +61,6 @@ ProfileRecord MakeProfileRecord(const std::string& name, const DesiredSettings& 
         bytes[profile_offset::keySizeChoice + key] = desired.keySizeChoice[key];
     }
     std::memcpy(bytes + profile_offset::keyTexts, desired.keyText, sizeof desired.keyText);
-    ProfileKeyCipher(desired.desiredSsid, bytes + profile_offset::keyTexts,
-                     sizeof desired.keyText);
+    ProfileKeyCipher(desired.desiredSsid, bytes + profile_offset::keyTexts, sizeof desired.keyText);
     return record;
 }

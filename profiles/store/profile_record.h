@@ -14,7 +14,7 @@ using ProfileRecord = std::array<BYTE, ProfileRecordBytes>;
 
 // Field offsets of the record.
 namespace profile_offset {
-inline constexpr size_t name = 0;  // 64 bytes, NUL-terminated, at most 63 characters
+inline constexpr size_t name = 0;   // 64 bytes, NUL-terminated, at most 63 characters
 inline constexpr size_t ssid = 64;  // NDIS_802_11_SSID, 36 bytes
 inline constexpr size_t mode = 100;
 inline constexpr size_t powerMode = 101;
@@ -27,9 +27,9 @@ inline constexpr size_t networkType = 116;
 inline constexpr size_t wepStatus = 120;
 inline constexpr size_t authMode = 124;
 inline constexpr size_t defaultKeyIndex = 128;
-inline constexpr size_t keySet = 132;  // four 32-bit flags
+inline constexpr size_t keySet = 132;         // four 32-bit flags
 inline constexpr size_t keySizeChoice = 148;  // four bytes
-inline constexpr size_t keyTexts = 152;  // four 128-byte texts, transformed
+inline constexpr size_t keyTexts = 152;       // four 128-byte texts, transformed
 }  // namespace profile_offset
 
 // The layout the tray program reads byte for byte: each field where the one before it ends.
