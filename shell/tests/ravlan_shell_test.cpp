@@ -20,6 +20,7 @@
 #include "afx/controls/automation.h"
 #include "afx/controls/control_messages.h"
 #include "afx/controls/message_box.h"
+#include "afx/menu_input.h"
 #include "control_set_app.h"
 #include "control_set_form_view.h"
 #include "in_process_computer.h"
@@ -572,9 +573,13 @@ TEST_F(RavlanShellTest, AFifthAdapterGetsNoSlotAndIsNotListed) {
 TEST_F(RavlanShellTest, TheProfileCommandOpensTheProfileDialogWhileAnAdapterIsOpen) {
     Start(Scenario({Adapter(kLobbyMac)}));
     ASSERT_EQ(OpenSlotCount.load(), 0);
-    PostMessageA(frame, WM_COMMAND, ID_PROFILE, 0);
+    // A command on the menu bar itself, chosen as a person (or the text view) would.
+    ASSERT_TRUE(afx::ChooseMenuCommand(frame, ID_PROFILE));
     ASSERT_TRUE(clock->RunUntilIdle());
     EXPECT_EQ(FindWindowA(nullptr, "Profile"), nullptr);
+    EnableMenuItem(GetMenu(frame), ID_PROFILE, MF_BYCOMMAND | MF_GRAYED);
+    EXPECT_FALSE(afx::ChooseMenuCommand(frame, ID_PROFILE)) << "greyed";
+    EnableMenuItem(GetMenu(frame), ID_PROFILE, MF_BYCOMMAND | MF_ENABLED);
 
     NextPass();
     ASSERT_EQ(OpenSlotCount.load(), 1);
@@ -582,7 +587,7 @@ TEST_F(RavlanShellTest, TheProfileCommandOpensTheProfileDialogWhileAnAdapterIsOp
     desired.desiredSsid = {5, {'L', 'o', 'b', 'b', 'y'}};
     ASSERT_TRUE(WriteProfileRecord(0, MakeProfileRecord("Lobby", desired)));
     ASSERT_TRUE(WriteDefaultProfileName(Slot(0).boundInfo.name, "Lobby"));
-    PostMessageA(frame, WM_COMMAND, ID_PROFILE, 0);
+    ASSERT_TRUE(afx::ChooseMenuCommand(frame, ID_PROFILE));
     Settle([] { return FindWindowA(nullptr, "Profile") != nullptr; });
     const HWND dialog = FindWindowA(nullptr, "Profile");
     ASSERT_NE(dialog, nullptr);
