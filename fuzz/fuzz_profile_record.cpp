@@ -1,6 +1,7 @@
 // Profile records come from the registry, where any program with the right can write any bytes:
 // whatever a record holds, loading it into a slot stays inside the slot's fields, the name is
-// at most 63 characters, and the key cipher loads back what it stores.
+// at most 63 characters, the key cipher loads back what it stores, and saving the loaded settings
+// under the record's name gives the record back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(texts, state.desired.keyText, sizeof texts);
     ProfileKeyCipher(state.desired.desiredSsid, texts, sizeof texts);
     if (std::memcmp(texts, record.data() + profile_offset::keyTexts, sizeof texts) != 0) {
+        std::abort();
+    }
+    // Only the name's bytes after its end and the unused bytes may differ.
+    const ProfileRecord saved = MakeProfileRecord(ProfileName(record), state.desired);
+    for (size_t offset = profile_offset::ssid; offset < ProfileRecordBytes; ++offset) {
+        const bool unused = (offset >= 105 && offset < 108) || (offset >= 117 && offset < 120) ||
+                            (offset >= 129 && offset < 132);
+        if (!unused && saved[offset] != record[offset]) {
+            std::abort();
+        }
+    }
+    if (ProfileName(saved) != ProfileName(record)) {
         std::abort();
     }
     return 0;

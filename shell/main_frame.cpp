@@ -4,6 +4,7 @@
 
 #include "adapter_slot.h"
 #include "control_set_app.h"
+#include "profile_dialog.h"
 #include "ravlan_handshake.h"
 #include "ravlan_ids.h"
 #include "win32/launch.h"
@@ -143,8 +144,12 @@ void CMainFrame::OnProfile() {
     if (OpenSlotCount.load() == 0 || profileDialog != nullptr) {
         return;
     }
-    // The profile dialog (191) runs here modally, kept in profileDialog while it is open, and is
-    // deleted afterwards.
+    // The dialog posts its requests to the Config page through the tabbed view.
+    CView* view = GetActiveView();
+    profileDialog = new CProfileDialog(view != nullptr ? view->m_hWnd : nullptr, this);
+    profileDialog->DoModal();
+    delete profileDialog;
+    profileDialog = nullptr;
 }
 
 void CMainFrame::OnLaunchSkylet() {

@@ -12,7 +12,7 @@ namespace afx {
 namespace {
 
 // The popups from `menu` down to the one holding `command`, with each one's position in its
-// parent; false when no popup holds it.
+// parent (none for a command on `menu` itself); false when the menu does not hold it.
 bool PathTo(HMENU menu, UINT command, std::vector<std::pair<HMENU, int>>& path) {
     std::vector<win32::MenuItemModel> items;
     if (!win32::ReadMenu(menu, &items)) {
@@ -20,7 +20,7 @@ bool PathTo(HMENU menu, UINT command, std::vector<std::pair<HMENU, int>>& path) 
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].popup == nullptr) {
-            if (items[i].id == command && !path.empty()) {
+            if (items[i].id == command) {
                 return true;
             }
             continue;
@@ -100,7 +100,10 @@ bool ChooseMenuCommand(HWND window, UINT command) {
     for (const auto& [popup, position] : path) {
         OpenPopup(window, popup, position);
     }
-    const UINT state = GetMenuState(path.back().first, command, MF_BYCOMMAND);
+    // A command on the bar itself (Ravlan's "&Profile") has no popup to open: its state is the
+    // bar's, as the program last set it.
+    const HMENU owner = path.empty() ? menu : path.back().first;
+    const UINT state = GetMenuState(owner, command, MF_BYCOMMAND);
     if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)) != 0) {
         return false;
     }

@@ -1,4 +1,4 @@
-// The reading side of the profile store. Numbering is dense: a walk stops at the first number
+// The profile store's single values. Numbering is dense: a walk stops at the first number
 // whose value is missing. A value of another size than a record's exists (so the walk goes on
 // past it, and an added profile does not take its number) but is never read as a profile.
 #include "profile_store.h"
@@ -31,6 +31,10 @@ std::string BareAdapterName(const char* adapterName) {
 
 }  // namespace
 
+bool ProfileExists(int number) {
+    return number >= 0 && ProfilePath(number).Exists();
+}
+
 std::optional<ProfileRecord> ReadProfileRecord(int number) {
     const RegistryValuePath value = ProfilePath(number);
     DWORD size = 0;
@@ -46,7 +50,7 @@ std::optional<ProfileRecord> ReadProfileRecord(int number) {
 }
 
 int FindProfileByName(const std::string& name) {
-    for (int number = 0; ProfilePath(number).Exists(); ++number) {
+    for (int number = 0; ProfileExists(number); ++number) {
         const std::optional<ProfileRecord> record = ReadProfileRecord(number);
         if (record && ProfileName(*record) == name) {
             return number;

@@ -1,4 +1,4 @@
-// Reading the profile store under HKLM "Software\Halvo\Ravlan": the records "profile0",
+// The profile store under HKLM "Software\Halvo\Ravlan": the records "profile0",
 // "profile1", ... (dense: readers stop at the first missing number) and, per adapter, the name of
 // its default profile under "Device".
 #pragma once
@@ -8,6 +8,8 @@
 
 #include "profile_record.h"
 
+// Whether the value profile<n> exists, whatever it holds: the walks stop at the first missing one.
+bool ProfileExists(int number);
 // Profile number n; nothing when the value is missing or not a whole record.
 std::optional<ProfileRecord> ReadProfileRecord(int number);
 // The number of the first profile named `name` (byte for byte), or -1.

@@ -3,6 +3,7 @@
 // page is a child dialog sized to the tab control's page area of the fixed 535 x 343 client.
 #include "afxcmn.h"
 #include "afxwin.h"
+#include "ravlan_dialog_items.h"
 #include "ravlan_ids.h"
 #include "ravlan_resources.h"
 
@@ -12,26 +13,9 @@ namespace {
 using win32::DialogItemResource;
 using win32::DialogResource;
 
-constexpr DWORD kShown = WS_VISIBLE;
-constexpr DWORD kStop = WS_VISIBLE | WS_TABSTOP;
-constexpr DWORD kDropList = kStop | WS_VSCROLL | CBS_DROPDOWNLIST;
-constexpr DWORD kOwnerDrawn = kStop | BS_OWNERDRAW;
 // The page area of the tab control: (535 - 100 - 4) x (343 - 3 - 27) pixels.
 constexpr short kPageWidth = 287;
 constexpr short kPageHeight = 192;
-
-DialogItemResource Item(int id, const char* className, const char* text, DWORD style, short x,
-                        short y, short cx, short cy, std::vector<std::string> items = {}) {
-    return {id, className, text, style, 0, x, y, cx, cy, std::move(items)};
-}
-DialogItemResource Label(const char* text, short x, short y, short cx, int id = IDC_STATIC,
-                         DWORD style = kShown) {
-    return Item(id, "STATIC", text, style, x, y, cx, 8);
-}
-DialogItemResource Group(const char* text, short x, short y, short cx, short cy,
-                         int id = IDC_STATIC) {
-    return Item(id, "BUTTON", text, kShown | BS_GROUPBOX, x, y, cx, cy);
-}
 
 DialogResource Page(UINT id, std::vector<DialogItemResource> items) {
     DialogResource dialog;

@@ -13,6 +13,7 @@
 #define IDD_SITE_SURVEY_PAGE 135
 #define IDD_SIGNAL_PAGE 149
 #define IDD_PROFILE 191
+#define IDD_PROFILE_NAME 192
 // Bitmaps of the device list's image lists.
 #define IDB_DEVICES_LARGE 132
 #define IDB_DEVICES_SMALL 133
@@ -62,6 +63,14 @@
 #define IDC_CONFIG_NETWORK_TYPE 1128
 #define IDC_CONFIG_AUTO_CONNECT 1131
 #define IDC_CONFIG_ZERO_CONFIG 1134
+// Profile dialog (Apply Profile is IDOK) and the profile name dialog.
+#define IDC_PROFILE_ADD 1084
+#define IDC_PROFILE_DELETE 1085
+#define IDC_PROFILE_DELETE_ALL 1087
+#define IDC_PROFILE_GRID 1122
+#define IDC_PROFILE_SELECT 1124
+#define IDC_PROFILE_NAME 1125
+#define IDC_PROFILE_AUTO_CONNECT 1130
 // Menu commands (the status-bar toggle and the About box are the framework's 59393 and 57664).
 #define ID_PROFILE 32777
 #define ID_LAUNCH_SKYLET 32772
@@ -87,4 +96,5 @@
 #define IDS_SSID_ANY_REFUSED 57648       // "SSID \"ANY\" is not allowed, ..."
 #define IDS_SELECT_PROFILE 57666         // "You must select a profile in Profile List!"
 #define IDS_DEFAULT_PROFILE_FIRST 57671  // "You must select a profile as Default Profile first!"
+#define IDS_PROFILE_EXISTED 57669        // "The profile existed, overwrite it?"
 #define IDS_APP_TITLE 59142              // "Halvo Ravlan"

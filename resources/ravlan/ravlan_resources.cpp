@@ -51,6 +51,9 @@ std::shared_ptr<win32::ResourceBundle> RavlanResources() {
     bundle->directory = RAVLAN_ART_DIRECTORY;
     bundle->strings = ravlan_resources::Strings();
     bundle->dialogs = ravlan_resources::FormAndPageDialogs();
+    for (win32::DialogResource& dialog : ravlan_resources::ProfileDialogs()) {
+        bundle->dialogs.push_back(std::move(dialog));
+    }
     bundle->menus = {FrameMenu()};
     bundle->accelerators = {
         {IDR_MAINFRAME, {{FVIRTKEY | FCONTROL, static_cast<WORD>('P'), ID_PROFILE}}}};

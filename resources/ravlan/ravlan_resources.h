@@ -16,4 +16,6 @@ namespace ravlan_resources {
 // The pieces of the bundle, one source file each.
 std::vector<win32::DialogResource> FormAndPageDialogs();
 std::vector<win32::StringResource> Strings();
+// The profile dialog (191) and the profile name dialog (192).
+std::vector<win32::DialogResource> ProfileDialogs();
 }  // namespace ravlan_resources

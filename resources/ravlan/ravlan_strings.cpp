@@ -40,6 +40,7 @@ std::vector<win32::StringResource> Strings() {
         {IDS_SSID_ANY_REFUSED, "SSID \"ANY\" is not allowed, please choice another SSID!"},
         {IDS_SELECT_PROFILE, "You must select a profile in Profile List!"},
         {IDS_DEFAULT_PROFILE_FIRST, "You must select a profile as Default Profile first!"},
+        {IDS_PROFILE_EXISTED, "The profile existed, overwrite it?"},
         {IDS_APP_TITLE, "Halvo Ravlan"},
     };
 }

@@ -20,10 +20,12 @@
 #include "afx/controls/automation.h"
 #include "afx/controls/control_messages.h"
 #include "afx/controls/message_box.h"
+#include "afx/menu_input.h"
 #include "control_set_app.h"
 #include "control_set_form_view.h"
 #include "in_process_computer.h"
 #include "main_frame.h"
+#include "profile_store.h"
 #include "ravlan_ids.h"
 #include "ravlan_resources.h"
 #include "status_page.h"
@@ -564,6 +566,40 @@ TEST_F(RavlanShellTest, AFifthAdapterGetsNoSlotAndIsNotListed) {
     fifth.adapter = kFifthDevice;
     fifth.afterSequence = after;
     EXPECT_TRUE(computer->TraceSnapshotOf(fifth).entries.empty());
+}
+
+// "&Profile" opens the profile dialog only while an adapter is open; its Default mark is keyed
+// by the name the slot was bound with, the one the slot's opening loads the default profile by.
+TEST_F(RavlanShellTest, TheProfileCommandOpensTheProfileDialogWhileAnAdapterIsOpen) {
+    Start(Scenario({Adapter(kLobbyMac)}));
+    ASSERT_EQ(OpenSlotCount.load(), 0);
+    // A command on the menu bar itself, chosen as a person (or the text view) would.
+    ASSERT_TRUE(afx::ChooseMenuCommand(frame, ID_PROFILE));
+    ASSERT_TRUE(clock->RunUntilIdle());
+    EXPECT_EQ(FindWindowA(nullptr, "Profile"), nullptr);
+    EnableMenuItem(GetMenu(frame), ID_PROFILE, MF_BYCOMMAND | MF_GRAYED);
+    EXPECT_FALSE(afx::ChooseMenuCommand(frame, ID_PROFILE)) << "greyed";
+    EnableMenuItem(GetMenu(frame), ID_PROFILE, MF_BYCOMMAND | MF_ENABLED);
+
+    NextPass();
+    ASSERT_EQ(OpenSlotCount.load(), 1);
+    DesiredSettings desired;
+    desired.desiredSsid = {5, {'L', 'o', 'b', 'b', 'y'}};
+    ASSERT_TRUE(WriteProfileRecord(0, MakeProfileRecord("Lobby", desired)));
+    ASSERT_TRUE(WriteDefaultProfileName(Slot(0).boundInfo.name, "Lobby"));
+    ASSERT_TRUE(afx::ChooseMenuCommand(frame, ID_PROFILE));
+    Settle([] { return FindWindowA(nullptr, "Profile") != nullptr; });
+    const HWND dialog = FindWindowA(nullptr, "Profile");
+    ASSERT_NE(dialog, nullptr);
+    const auto rows = afx::DescribeWindow(afx::FindControl(dialog, IDC_PROFILE_GRID)).items;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0], "Lobby");
+    EXPECT_EQ(rows[1][1], "      O");
+    EXPECT_FALSE(IsWindowEnabled(frame)) << "modal";
+    ASSERT_TRUE(afx::PressKey(dialog, VK_ESCAPE));
+    Settle([&] { return !IsWindow(dialog); });
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_TRUE(IsWindowEnabled(frame));
 }
 
 }  // namespace

@@ -1,101 +1,9 @@
 // The profile record and the store's reading side over a registry file of the test's own.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
-
-#include "profile_store.h"
-#include "profile_store_paths.h"
-#include "registry_value_path.h"
-#include "win32/le.h"
+#include "store_fixture.h"
 
 namespace {
 
-NDIS_802_11_SSID Ssid(const std::string& text) {
-    NDIS_802_11_SSID ssid{};
-    ssid.SsidLength = static_cast<ULONG>(text.size());
-    std::memcpy(ssid.Ssid, text.data(), text.size());
-    return ssid;
-}
-
-// A record whose every field holds a value of its own, so a field read from a wrong offset
-// shows; the key texts are stored transformed, as the utility writes them.
-ProfileRecord MakeRecord(const std::string& name, const std::string& ssidText = "Office") {
-    ProfileRecord record{};
-    BYTE* bytes = record.data();
-    std::memcpy(bytes + profile_offset::name, name.data(), std::min<size_t>(name.size(), 64));
-    const NDIS_802_11_SSID ssid = Ssid(ssidText);
-    std::memcpy(bytes + profile_offset::ssid, &ssid, sizeof ssid);
-    bytes[profile_offset::mode] = 0;
-    bytes[profile_offset::powerMode] = 2;
-    bytes[profile_offset::rate] = 7;
-    bytes[profile_offset::channel] = 11;
-    bytes[profile_offset::txPower] = 3;
-    std::memset(bytes + 105, 0xEE, 3);  // unused bytes, ignored by readers
-    le::Store<ULONG>(bytes + profile_offset::fragThreshold, 1500);
-    le::Store<ULONG>(bytes + profile_offset::rtsThreshold, 900);
-    bytes[profile_offset::networkType] = 2;
-    le::Store<ULONG>(bytes + profile_offset::wepStatus, 0);
-    le::Store<ULONG>(bytes + profile_offset::authMode, 1);
-    bytes[profile_offset::defaultKeyIndex] = 3;
-    for (int key = 0; key < 4; ++key) {
-        le::Store<ULONG>(bytes + profile_offset::keySet + 4 * key, key == 1 ? 1 : 0);
-        bytes[profile_offset::keySizeChoice + key] = static_cast<BYTE>(key + 4);
-    }
-    char texts[4][128] = {};
-    std::strcpy(texts[1], "abcde");
-    std::strcpy(texts[3], "0a1b2c3d4e5f60718293a4b5c6");
-    std::memcpy(bytes + profile_offset::keyTexts, texts, sizeof texts);
-    ProfileKeyCipher(ssid, bytes + profile_offset::keyTexts, sizeof texts);
-    return record;
-}
-
-std::string Hex(const BYTE* data, size_t length) {
-    std::string text;
-    char digits[3];
-    for (size_t i = 0; i < length; ++i) {
-        std::snprintf(digits, sizeof digits, "%02X", data[i]);
-        text += digits;
-    }
-    return text;
-}
-
-class ProfileStoreTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/profile_store_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        ASSERT_EQ(RegistrySetDatabasePath((directory + "/registry.db").c_str()), ERROR_SUCCESS);
-        slot.state.open = 1;
-        slot.state.handle = 4;
-        std::strcpy(slot.state.boundInfo.name, "{8C4E2A17-5B3D-4F60-9E21-7A0D3C5B1E48}");
-        slot.state.desired.desiredZone = 42;
-    }
-    void TearDown() override {
-        RegistrySetDatabasePath(nullptr);
-        std::filesystem::remove_all(directory);
-    }
-
-    static void Store(int number, const void* data, DWORD size) {
-        char path[64];
-        std::snprintf(path, sizeof path, ProfilePathFormat, number);
-        ASSERT_TRUE(RegistryValuePath(HKEY_LOCAL_MACHINE, path).Write(REG_BINARY, data, size));
-    }
-    static void Store(int number, const ProfileRecord& record) {
-        Store(number, record.data(), ProfileRecordBytes);
-    }
-    static void SetDefault(const std::string& adapter, const std::string& name) {
-        ASSERT_TRUE(RegistryValuePath(HKEY_LOCAL_MACHINE, DefaultProfileDevicePath + adapter)
-                        .WriteString(name));
-    }
-
-    std::string directory;
-    AdapterSlot slot;
-};
+using namespace store_testing;
 
 TEST_F(ProfileStoreTest, TheCipherIsRc4KeyedWithTheSsidFieldsFirstSixBytesTwice) {
     // The six-byte key "Secret" repeated is the published key "Secret": as an SSID field its
@@ -108,6 +16,17 @@ TEST_F(ProfileStoreTest, TheCipherIsRc4KeyedWithTheSsidFieldsFirstSixBytesTwice)
     EXPECT_EQ(Hex(text, 14), "45A01F645FC35B383552544B9BF5");
     ProfileKeyCipher(secret, text, 14);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text), 14), "Attack at dawn");
+
+    // The 12-byte key the store builds, against RC4 computed outside our code: OpenSSL 3.0's
+    // RC4 (legacy provider) through its EVP calls with the key length set to 12, over these 512
+    // bytes, key 07 00 00 00 48 6F 07 00 00 00 48 6F (the SSID field of "HomeNet").
+    BYTE texts[512] = {};
+    std::memcpy(texts, "abcde", 5);
+    std::memcpy(texts + 128, "0123456789abc", 13);
+    ProfileKeyCipher(Ssid("HomeNet"), texts, sizeof texts);
+    EXPECT_EQ(Hex(texts, 16), "4307860C9F2F4DB2573464A44C3B34FC");
+    EXPECT_EQ(Hex(texts + 128, 16), "52527849F35059EDF6554CDE4FBAADAF");
+    EXPECT_EQ(Hex(texts + 496, 16), "4ABF554322BBB0B2D6820F7312C605F7");
 
     // The key is the length and the first two bytes only, whatever the length says.
     BYTE plain[512] = {};
