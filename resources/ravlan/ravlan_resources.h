@@ -15,5 +15,6 @@ std::shared_ptr<win32::ResourceBundle> RavlanResources();
 namespace ravlan_resources {
 // The pieces of the bundle, one source file each.
 std::vector<win32::DialogResource> FormAndPageDialogs();
+win32::DialogResource WepKeyDialog();
 std::vector<win32::StringResource> Strings();
 }  // namespace ravlan_resources
