@@ -61,8 +61,8 @@ TEST(ConfigListsTest, ARateOutsideTheListBecomesAutoRate) {
         ULONG chosen;
     } cases[] = {
         {1, AdapterIdAX10, 7, 12},  // above "11 Mbps" but not "Auto Rate": the last entry
-        {1, AdapterIdAX10, 2, 2},   {2, AdapterIdAX10, 0, 12},  {3, AdapterIdAX10, 11, 11},
-        {1, AdapterId11b, 12, 4},   {4, AdapterIdAX10, 3, 12},
+        {1, AdapterIdAX10, 2, 2},  {2, AdapterIdAX10, 0, 12}, {3, AdapterIdAX10, 11, 11},
+        {1, AdapterId11b, 12, 4},  {4, AdapterIdAX10, 3, 12},
     };
     for (const auto& c : cases) {
         const std::vector<ListEntry> entries = RateEntries(c.networkType, c.adapterId);

@@ -20,9 +20,10 @@ TEST(WepKeyRequestTest, LengthsGiveKindAndKeyBytes) {
         size_t length;
         BYTE choice;
         ULONG keyLength;
-    } cases[] = {{5, 1, 5},   {10, 2, 5},  {13, 3, 13}, {26, 4, 13}, {29, 5, 29},
-                 {58, 6, 29}, {0, 0, 0},   {4, 0, 0},   {11, 0, 0},  {127, 0, 0},
-                 {261, 1, 0}};  // the list's byte wraps at 256; no key is that long
+    } cases[] = {
+        {5, 1, 5}, {10, 2, 5}, {13, 3, 13}, {26, 4, 13}, {29, 5, 29}, {58, 6, 29},
+        {0, 0, 0}, {4, 0, 0},  {11, 0, 0},  {127, 0, 0}, {261, 1, 0}};  // the list's byte wraps at
+                                                                        // 256; no key is that long
     for (const auto& c : cases) {
         EXPECT_EQ(KeySizeChoiceOfLength(c.length), c.choice) << c.length;
         EXPECT_EQ(KeyLengthOfText(c.length), c.keyLength) << c.length;
@@ -58,8 +59,7 @@ TEST(WepKeyRequestTest, BadTextsBuildNothing) {
     EXPECT_EQ(BuildKeyRequest("0a 1b2c3d4", 0, 0, area), KeyRequestResult::NotHexadecimal);
     EXPECT_EQ(BuildKeyRequest("abcdef", 0, 0, area), KeyRequestResult::InvalidLength);
     EXPECT_EQ(BuildKeyRequest("", 0, 0, area), KeyRequestResult::InvalidLength);
-    EXPECT_EQ(BuildKeyRequest(std::string(300, 'a'), 0, 0, area),
-              KeyRequestResult::InvalidLength);
+    EXPECT_EQ(BuildKeyRequest(std::string(300, 'a'), 0, 0, area), KeyRequestResult::InvalidLength);
 }
 
 TEST(WepKeyRequestTest, AKeyBufferWithoutItsZeroIsReadWithinItsBytes) {
