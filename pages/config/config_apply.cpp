@@ -169,8 +169,8 @@ void CConfigPage::OnWepConfig() {
 
 void CConfigPage::OnRadioSwitch() {
     // The switch is a check button drawn by the page: a click turns it, checked meaning off.
-    const bool off = IsDlgButtonChecked(IDC_CONFIG_RADIO_SWITCH) != BST_CHECKED;
-    CheckDlgButton(IDC_CONFIG_RADIO_SWITCH, off ? BST_CHECKED : BST_UNCHECKED);
+    const bool off = !radioSwitchOff;
+    SetRadioSwitchOff(off);
     if (!IsWindowEnabled()) {
         return;
     }
@@ -205,7 +205,7 @@ void CConfigPage::OnRadioSwitch() {
             NdisQueryUlong(handle, OID_KS_RADIO_OFF, &radioOff);
             if ((radioOff & 0xFF) != 0) {
                 // The radio stayed off, or nobody can say: the switch shows it.
-                CheckDlgButton(IDC_CONFIG_RADIO_SWITCH, BST_CHECKED);
+                SetRadioSwitchOff(true);
                 RunRadioStatusDisplay();
                 return;
             }

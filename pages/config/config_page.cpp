@@ -87,7 +87,7 @@ BOOL CConfigPage::OnInitDialog() {
     CString radioOn;
     radioOn.LoadString(IDS_RADIO_ON);
     SetDlgItemText(IDC_CONFIG_RADIO_SWITCH, radioOn);
-    CheckDlgButton(IDC_CONFIG_RADIO_SWITCH, BST_UNCHECKED);
+    SetRadioSwitchOff(false);
     for (size_t position = 0; position < ZoneListCount; ++position) {
         const std::string name = ZoneName(ZoneCodeFromListPosition(position));
         SendDlgItemMessage(IDC_CONFIG_ZONE, CB_ADDSTRING, 0,
@@ -230,6 +230,9 @@ void CConfigPage::OnInfrastructure() {
 }
 
 void CConfigPage::OnSsidKillFocus() {
+    if (reloading) {
+        return;
+    }
     UpdateData(TRUE);
     AdapterSlot* slot = CurrentSlot.load();
     if (slot == nullptr) {
@@ -252,6 +255,9 @@ void CConfigPage::OnSsidKillFocus() {
 
 void CConfigPage::ThresholdKillFocus(int editId, UINT minimum, NDIS_OID oid,
                                      ULONG DesiredSettings::*field, UINT& value) {
+    if (reloading) {
+        return;
+    }
     UpdateData(TRUE);
     AdapterSlot* slot = CurrentSlot.load();
     if (slot == nullptr) {
@@ -369,6 +375,9 @@ void CConfigPage::ReloadFromSlot() {
     if (slot == nullptr || m_hWnd == nullptr) {
         return;
     }
+    // Controls disabled on the way lose the focus; their handlers must not write the controls'
+    // old contents back into the slot being shown.
+    reloading = true;
     const AdapterSlotState state = slot->Copy();
     const DesiredSettings& desired = state.desired;
     CheckDlgButton(IDC_CONFIG_ZERO_CONFIG, state.zeroConfigWanted != 0 ? BST_CHECKED : 0);
@@ -420,6 +429,7 @@ void CConfigPage::ReloadFromSlot() {
     rtsValue = desired.desiredRtsThreshold;
     GotoDlgCtrl(GetDlgItem(IDC_CONFIG_SSID));
     UpdateData(FALSE);
+    reloading = false;
 }
 
 void CConfigPage::PutSsidText(const std::string& text) {
@@ -459,13 +469,21 @@ void CConfigPage::SetWzcAvailable(BOOL available) {
     ::EnableWindow(box, available ? TRUE : FALSE);
 }
 
+void CConfigPage::SetRadioSwitchOff(bool off) {
+    radioSwitchOff = off;
+    // An owner-drawn button keeps no check of its own: the page draws the state it keeps.
+    if (CWnd* button = GetDlgItem(IDC_CONFIG_RADIO_SWITCH); button != nullptr) {
+        button->Invalidate();
+    }
+}
+
 void CConfigPage::OnDrawItem(int id, LPDRAWITEMSTRUCT draw) {
     if (id == IDOK || id == IDC_CONFIG_WEP) {
         DrawButtonFace(*draw, IDB_BUTTON_FACE);
         return;
     }
     if (id == IDC_CONFIG_RADIO_SWITCH) {
-        DrawIconButton(*draw, IsDlgButtonChecked(id) == BST_CHECKED ? IDI_RADIO_OFF : IDI_RADIO_ON);
+        DrawIconButton(*draw, radioSwitchOff ? IDI_RADIO_OFF : IDI_RADIO_ON);
         return;
     }
     CPageDialog::OnDrawItem(id, draw);

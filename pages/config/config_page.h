@@ -78,6 +78,7 @@ class CConfigPage : public CPageDialog {
     void ThresholdKillFocus(int editId, UINT minimum, NDIS_OID oid, ULONG DesiredSettings::*field,
                             UINT& value);
     void ShowRadioIndex();
+    void SetRadioSwitchOff(bool off);
     // Display and enabling (config_page_state.cpp).
     void RunRadioStatusDisplay();
     void RunButtonRule(ULONG zeroConfigWanted, BOOL radioOff, int autoConnectOn);
@@ -92,6 +93,9 @@ class CConfigPage : public CPageDialog {
     UINT fragValue = 2312;
     UINT rtsValue = 2312;
     int autoConnect = 0;
+    bool radioSwitchOff = false;
+    bool reloading = false;  // ReloadFromSlot is filling the controls  // the radio switch's check:
+                             // checked means off
     std::atomic<BOOL> wzcAvailable{FALSE};
     bool wepDialogOnApply = false;
     bool networkTypesBuilt = false;

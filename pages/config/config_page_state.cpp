@@ -39,7 +39,7 @@ void CConfigPage::RunRadioStatusDisplay() {
     if (radioOff == 1) {
         text.LoadString(IDS_RADIO_OFF);
         SetDlgItemText(IDC_CONFIG_RADIO_SWITCH, text);
-        CheckDlgButton(IDC_CONFIG_RADIO_SWITCH, BST_CHECKED);
+        SetRadioSwitchOff(true);
         if (neighbours != nullptr) {
             neighbours->EnableRadioTabs(false);
         }
@@ -49,7 +49,7 @@ void CConfigPage::RunRadioStatusDisplay() {
     } else {
         text.LoadString(IDS_RADIO_ON);
         SetDlgItemText(IDC_CONFIG_RADIO_SWITCH, text);
-        CheckDlgButton(IDC_CONFIG_RADIO_SWITCH, BST_UNCHECKED);
+        SetRadioSwitchOff(false);
         if (neighbours != nullptr) {
             neighbours->EnableRadioTabs(true);
         }
@@ -81,8 +81,10 @@ void CConfigPage::RunButtonRule(ULONG zeroConfigWanted, BOOL radioOff, int autoC
 }
 
 int CConfigPage::RunAutoConnectState() {
-    autoConnect = ReadAutoConnect() == 1 ? 1 : 0;
-    const BOOL editable = autoConnect == 0;
+    // Kept aside until the controls are set: disabling the focused edit makes it lose the focus,
+    // and its handler must not read the check box's old state back into the flag.
+    const int flag = ReadAutoConnect() == 1 ? 1 : 0;
+    const BOOL editable = flag == 0;
     const int editables[] = {IDC_CONFIG_SSID,           IDC_CONFIG_AD_HOC,
                              IDC_CONFIG_INFRASTRUCTURE, IDC_CONFIG_ACCESS_POINT,
                              IDC_CONFIG_DATA_RATE,      IDC_CONFIG_FRAG_THRESHOLD,
@@ -98,9 +100,9 @@ int CConfigPage::RunAutoConnectState() {
         SlotLock lock(*slot);
         zeroConfigWanted = slot->state.zeroConfigWanted;
     }
-    RunButtonRule(zeroConfigWanted, IsDlgButtonChecked(IDC_CONFIG_RADIO_SWITCH) == BST_CHECKED,
-                  autoConnect);
-    return autoConnect;
+    autoConnect = flag;
+    RunButtonRule(zeroConfigWanted, radioSwitchOff, flag);
+    return flag;
 }
 
 void CConfigPage::OnAutoConnect() {
@@ -135,7 +137,7 @@ void CConfigPage::OnZeroConfig() {
         SlotLock lock(*slot);
         slot->state.zeroConfigWanted = wanted;
     }
-    RunButtonRule(wanted, IsDlgButtonChecked(IDC_CONFIG_RADIO_SWITCH) == BST_CHECKED, autoConnect);
+    RunButtonRule(wanted, radioSwitchOff, autoConnect);
 }
 
 void CConfigPage::OnTimer(UINT_PTR id) {
@@ -147,7 +149,7 @@ void CConfigPage::OnTimer(UINT_PTR id) {
         return;
     }
     if (AdapterSlot* slot = CurrentSlot.load(); slot != nullptr) {
-        CheckDlgButton(IDC_CONFIG_RADIO_SWITCH, slot->Copy().radioOff != 0 ? BST_CHECKED : 0);
+        SetRadioSwitchOff(slot->Copy().radioOff != 0);
     }
     RunRadioStatusDisplay();
     RadioStateChanged.store(0);
