@@ -296,45 +296,35 @@ void CConfigPage::OnRtsThresholdKillFocus() {
                        &DesiredSettings::desiredRtsThreshold, rtsValue);
 }
 
-void CConfigPage::OnChannelChange() {
-    const int position = Selection(this, IDC_CONFIG_CHANNEL);
+void CConfigPage::StoreSelection(int listId, BYTE DesiredSettings::*field,
+                                 const std::vector<ListEntry>* values) {
+    const int position = Selection(this, listId);
     AdapterSlot* slot = CurrentSlot.load();
-    if (slot == nullptr || position < 0 || static_cast<size_t>(position) >= channels.size()) {
+    if (slot == nullptr || position < 0 ||
+        (values != nullptr && static_cast<size_t>(position) >= values->size())) {
         return;
     }
+    const BYTE value = values != nullptr
+                           ? static_cast<BYTE>((*values)[static_cast<size_t>(position)].value)
+                           : static_cast<BYTE>(position);
     SlotLock lock(*slot);
-    slot->state.desired.desiredChannel =
-        static_cast<BYTE>(channels[static_cast<size_t>(position)].value);
+    slot->state.desired.*field = value;
+}
+
+void CConfigPage::OnChannelChange() {
+    StoreSelection(IDC_CONFIG_CHANNEL, &DesiredSettings::desiredChannel, &channels);
 }
 
 void CConfigPage::OnRateChange() {
-    const int position = Selection(this, IDC_CONFIG_DATA_RATE);
-    AdapterSlot* slot = CurrentSlot.load();
-    if (slot == nullptr || position < 0 || static_cast<size_t>(position) >= rates.size()) {
-        return;
-    }
-    SlotLock lock(*slot);
-    slot->state.desired.desiredRate = static_cast<BYTE>(rates[static_cast<size_t>(position)].value);
+    StoreSelection(IDC_CONFIG_DATA_RATE, &DesiredSettings::desiredRate, &rates);
 }
 
 void CConfigPage::OnPowerSaveChange() {
-    const int position = Selection(this, IDC_CONFIG_POWER_SAVE);
-    AdapterSlot* slot = CurrentSlot.load();
-    if (slot == nullptr || position < 0) {
-        return;
-    }
-    SlotLock lock(*slot);
-    slot->state.desired.desiredPowerMode = static_cast<BYTE>(position);
+    StoreSelection(IDC_CONFIG_POWER_SAVE, &DesiredSettings::desiredPowerMode, nullptr);
 }
 
 void CConfigPage::OnTxPowerChange() {
-    const int position = Selection(this, IDC_CONFIG_TX_POWER);
-    AdapterSlot* slot = CurrentSlot.load();
-    if (slot == nullptr || position < 0) {
-        return;
-    }
-    SlotLock lock(*slot);
-    slot->state.desired.desiredTxPower = static_cast<BYTE>(position);
+    StoreSelection(IDC_CONFIG_TX_POWER, &DesiredSettings::desiredTxPower, nullptr);
 }
 
 void CConfigPage::OnNetworkTypeChange() {

@@ -75,6 +75,9 @@ class CConfigPage : public CPageDialog {
     void RebuildRateList();
     void RebuildChannelList();
     void OnSideMode(int index);  // Ad Hoc and Access Point
+    // A list's selection into a slot field: the value behind the entry, or the position itself.
+    void StoreSelection(int listId, BYTE DesiredSettings::*field,
+                        const std::vector<ListEntry>* values);
     void ThresholdKillFocus(int editId, UINT minimum, NDIS_OID oid, ULONG DesiredSettings::*field,
                             UINT& value);
     void ShowRadioIndex();

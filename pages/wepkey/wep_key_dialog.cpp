@@ -120,24 +120,24 @@ void CWepKeyDialog::ClearDisabledKeys() {
     }
 }
 
-void CWepKeyDialog::OnEncryptionChange() {
-    const LRESULT position = SendDlgItemMessage(IDC_WEP_ENCRYPTION, CB_GETCURSEL);
+void CWepKeyDialog::StoreChoice(int listId, ULONG DesiredSettings::*field, ULONG first,
+                                ULONG second) {
+    const LRESULT position = SendDlgItemMessage(listId, CB_GETCURSEL);
     if (AdapterSlot* slot = Slot(); slot != nullptr) {
         SlotLock lock(*slot);
-        slot->state.desired.wepStatus = position == 1 ? 0 : kWepDisabled;
+        slot->state.desired.*field = position == 1 ? second : first;
     }
     ClearDisabledKeys();
     RunEnablingRule();
 }
 
+void CWepKeyDialog::OnEncryptionChange() {
+    StoreChoice(IDC_WEP_ENCRYPTION, &DesiredSettings::wepStatus, kWepDisabled, 0);  // "None", "WEP"
+}
+
 void CWepKeyDialog::OnAuthenticationChange() {
-    const LRESULT position = SendDlgItemMessage(IDC_WEP_AUTHENTICATION, CB_GETCURSEL);
-    if (AdapterSlot* slot = Slot(); slot != nullptr) {
-        SlotLock lock(*slot);
-        slot->state.desired.authMode = position == 1 ? 1 : kAuthOpen;
-    }
-    ClearDisabledKeys();
-    RunEnablingRule();
+    StoreChoice(IDC_WEP_AUTHENTICATION, &DesiredSettings::authMode, kAuthOpen,
+                1);  // "Open", "Shared"
 }
 
 void CWepKeyDialog::OnKeyIndexChange() {

@@ -5,6 +5,7 @@
 // re-send the slot's keys without a person.
 #pragma once
 
+#include "adapter_slot.h"
 #include "afxwin.h"
 
 class CWepKeyDialog : public CDialog {
@@ -37,6 +38,8 @@ class CWepKeyDialog : public CDialog {
 
   private:
     void FillFromSlot();
+    // A two-entry list's choice into a WEP field of the slot, then the keys' enabling.
+    void StoreChoice(int listId, ULONG DesiredSettings::*field, ULONG first, ULONG second);
     void RunEnablingRule();
     void Say(const char* text);
 

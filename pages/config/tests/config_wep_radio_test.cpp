@@ -25,6 +25,11 @@ class ConfigWepRadioTest : public ConfigApplyFixture {
         }
         return nullptr;
     }
+    // The dialog opened by the WEP config button; `done` is set when the click has ended.
+    HWND OpenWepDialog() {
+        done = host->Start([this] { afx::ClickControl(Control(IDC_CONFIG_WEP)); });
+        return WepDialog();
+    }
     HWND In(HWND dialog, int id) { return afx::FindControl(dialog, id); }
     afx::ControlSnapshot Describe(HWND control) { return afx::DescribeWindow(control); }
     void Type(HWND dialog, int editId, const std::string& text) {
@@ -32,13 +37,14 @@ class ConfigWepRadioTest : public ConfigApplyFixture {
         ASSERT_TRUE(afx::TypeText(dialog, text));
         clock->RunUntilIdle();
     }
+
+    std::shared_ptr<std::atomic<bool>> done;
 };
 
 // "None" with "Open": no key can be set; OK removes all four and switches WEP off.
 TEST_F(ConfigWepRadioTest, NoneAndOpenRemoveEveryKey) {
     Open(Computer("AX10"));
-    const auto done = host->Start([this] { afx::ClickControl(Control(IDC_CONFIG_WEP)); });
-    const HWND dialog = WepDialog();
+    const HWND dialog = OpenWepDialog();
     ASSERT_NE(dialog, nullptr);
     for (int key = 0; key < 4; ++key) {
         EXPECT_FALSE(Describe(In(dialog, 1022 + key)).enabled);
@@ -54,8 +60,7 @@ TEST_F(ConfigWepRadioTest, NoneAndOpenRemoveEveryKey) {
 // the transmit key is the Key Index's; the edits show their mask, never the key.
 TEST_F(ConfigWepRadioTest, TypedKeysAreSentWithTheirSizesAndTheTransmitKey) {
     Open(Computer("AX10"));
-    const auto done = host->Start([this] { afx::ClickControl(Control(IDC_CONFIG_WEP)); });
-    const HWND dialog = WepDialog();
+    const HWND dialog = OpenWepDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(afx::SelectItem(In(dialog, 1019), 1));  // "WEP"
     ASSERT_TRUE(afx::SelectItem(In(dialog, 1020), 1));  // "Shared"
@@ -85,8 +90,7 @@ TEST_F(ConfigWepRadioTest, TypedKeysAreSentWithTheirSizesAndTheTransmitKey) {
 // then closes it with nothing more sent, and the slot keeps what was chosen.
 TEST_F(ConfigWepRadioTest, ABadDigitStopsTheKeysAndEscapeSendsNothing) {
     Open(Computer("AX10"));
-    const auto done = host->Start([this] { afx::ClickControl(Control(IDC_CONFIG_WEP)); });
-    const HWND dialog = WepDialog();
+    const HWND dialog = OpenWepDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(afx::SelectItem(In(dialog, 1019), 1));
     ASSERT_TRUE(afx::CheckControl(In(dialog, 1023), true));
@@ -107,8 +111,7 @@ TEST_F(ConfigWepRadioTest, ABadDigitStopsTheKeysAndEscapeSendsNothing) {
 // the edit unsets the key, and OK removes it.
 TEST_F(ConfigWepRadioTest, AnOverlongKeyStaysInsideItsBuffer) {
     Open(Computer("AX10"));
-    const auto done = host->Start([this] { afx::ClickControl(Control(IDC_CONFIG_WEP)); });
-    const HWND dialog = WepDialog();
+    const HWND dialog = OpenWepDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(afx::SelectItem(In(dialog, 1019), 1));
     ASSERT_TRUE(afx::CheckControl(In(dialog, 1022), true));
