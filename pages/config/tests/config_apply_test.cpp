@@ -147,15 +147,23 @@ TEST_F(ConfigApplyTest, RefusalsStopApplyWithTheirMessage) {
               std::vector<std::string>{"SSID \"ANY\" is not allowed, please choice another SSID!"});
     TearDown();
 
-    Open(Computer("AX10", true, R"({"fail": ["0x0D010102"]})"));
+    // An adapter that fails every set Apply makes: the removals are reported with their 0-based
+    // numbers, everything is still tried, and the refused SSID ends it with nothing stored.
+    Open(Computer("AX10", true,
+                  R"({"fail": ["0x0D010204", "0x0D010108", "0x0D010118", "0x0D010114",
+                               "0x0D01011B", "0xFF110621", "0x0D010216", "0x0D01020A",
+                               "0x0D010209", "0x0D010102"]})"));
     Desire([](DesiredSettings& d) { d.desiredSsid = {5, {'L', 'o', 'b', 'b', 'y'}}; });
     ASSERT_TRUE(Click(IDOK));
     const std::vector<std::string> sets = Sets();
-    ASSERT_FALSE(sets.empty());
+    ASSERT_EQ(sets.size(), 13u);
     EXPECT_EQ(sets.back(), "0D010102[36]");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Failed SSID"});
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Failed to remove WEP Key 0", "Failed to remove WEP Key 1",
+                                        "Failed to remove WEP Key 2", "Failed to remove WEP Key 3",
+                                        "Failed SSID"}));
     EXPECT_EQ(Parameter("DesiredSSID"), "ANY");
-    EXPECT_EQ(Parameter("ConnectionRate"), "12");  // written before the SSID: it stays
+    EXPECT_EQ(Parameter("ConnectionRate"), "12");
 }
 
 // Parameters the adapter's installation did not create are never added.

@@ -246,6 +246,31 @@ TEST_F(ConfigWepRadioTest, EditsAndListsWriteTheSlot) {
     EXPECT_EQ(Sets(), (std::vector<std::string>{"0D010209=2312"}));
     EXPECT_EQ(Messages(),
               std::vector<std::string>{"Please enter a positive integer between 256 and 2312."});
+    // Bytes beyond ASCII go as the edit holds them.
+    ASSERT_TRUE(host->RunToEnd([this] {
+        afx::SetControlText(Control(IDC_CONFIG_SSID), "Caf\xC3\xA9");
+        afx::FocusControl(Control(IDC_CONFIG_RTS_THRESHOLD));
+    }));
+    const NDIS_802_11_SSID ssid = AdapterSlots[0].Copy().desired.desiredSsid;
+    ASSERT_EQ(ssid.SsidLength, 5u);
+    EXPECT_EQ(std::memcmp(ssid.Ssid, "Caf\xC3\xA9", 5), 0);
+}
+
+// The poll thread's news of the radio reaches the switch with the page's next timer.
+TEST_F(ConfigWepRadioTest, ThePolledRadioStateReachesTheSwitch) {
+    Open(Computer("AX10"));
+    {
+        SlotLock lock(AdapterSlots[0]);
+        AdapterSlots[0].state.radioSwitch = 1;  // a hardware switch: the display follows the poll
+        AdapterSlots[0].state.radioOff = 1;
+    }
+    RadioStateChanged.store(1);
+    ASSERT_TRUE(clock->Advance(std::chrono::milliseconds(CConfigPage::RadioTimerMs)));
+    clock->RunUntilIdle();
+    EXPECT_EQ(RadioStateChanged.load(), 0u);
+    EXPECT_EQ(Describe(Control(IDC_CONFIG_RADIO_SWITCH)).text, "Radio is OFF    ");
+    EXPECT_FALSE(Describe(Control(IDC_CONFIG_RADIO_SWITCH)).enabled);
+    EXPECT_FALSE(Describe(Control(IDOK)).enabled);
 }
 
 }  // namespace
