@@ -2,10 +2,12 @@
 // Apply, WEP config and the radio switch away while something else is in charge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "config_page_fixture.h"
 #include "profile_store.h"
+#include "win32/ndis_oids.h"
 
 namespace {
 
@@ -271,6 +273,73 @@ TEST_F(ConfigWepRadioTest, ThePolledRadioStateReachesTheSwitch) {
     EXPECT_EQ(Describe(Control(IDC_CONFIG_RADIO_SWITCH)).text, "Radio is OFF    ");
     EXPECT_FALSE(Describe(Control(IDC_CONFIG_RADIO_SWITCH)).enabled);
     EXPECT_FALSE(Describe(Control(IDOK)).enabled);
+}
+
+// What the page asks of the rest of the tabbed view, recorded.
+class RecordingNeighbours : public ConfigPageNeighbours {
+  public:
+    void EnableRadioTabs(bool enable) override { Record(enable ? "tabs on" : "tabs off"); }
+    void EnableJoinNetwork(bool enable) override { Record(enable ? "join on" : "join off"); }
+    NDIS_802_11_SSID RememberedSsid() override { return remembered; }
+    void RememberSsid(const NDIS_802_11_SSID& ssid) override {
+        remembered = ssid;
+        Record("remember " +
+               std::string(reinterpret_cast<const char*>(ssid.Ssid), ssid.SsidLength));
+    }
+    void EnableProfileCommand(bool enable) override {
+        Record(enable ? "profile on" : "profile off");
+    }
+    bool Saw(const std::string& call) {
+        std::lock_guard hold(mutex);
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+    void Forget() {
+        std::lock_guard hold(mutex);
+        calls.clear();
+    }
+
+    NDIS_802_11_SSID remembered{};
+
+  private:
+    void Record(const std::string& call) {
+        std::lock_guard hold(mutex);
+        calls.push_back(call);
+    }
+    std::mutex mutex;
+    std::vector<std::string> calls;
+};
+
+// Ad hoc may join a cell, an access point may not; the SSID typed is remembered for the Status
+// page; a radio switched off takes the tabs that need it away, and on it joins the remembered
+// SSID when none is desired.
+TEST_F(ConfigWepRadioTest, TheNeighboursHearWhatTheyNeed) {
+    Open(Computer("AX10"));
+    RecordingNeighbours neighbours;
+    ASSERT_TRUE(host->RunToEnd([&] { Page()->SetNeighbours(&neighbours); }));
+    ASSERT_TRUE(Click(IDC_CONFIG_ACCESS_POINT));
+    EXPECT_TRUE(neighbours.Saw("join off"));
+    ASSERT_TRUE(Click(IDC_CONFIG_AD_HOC));
+    EXPECT_TRUE(neighbours.Saw("join on"));
+    ASSERT_TRUE(host->RunToEnd([this] {
+        afx::SetControlText(Control(IDC_CONFIG_SSID), "Lobby");
+        afx::FocusControl(Control(IDC_CONFIG_FRAG_THRESHOLD));
+    }));
+    EXPECT_TRUE(neighbours.Saw("remember Lobby"));
+    ASSERT_TRUE(Click(IDC_CONFIG_RADIO_SWITCH));
+    EXPECT_TRUE(neighbours.Saw("tabs off"));
+    {
+        SlotLock lock(AdapterSlots[0]);
+        AdapterSlots[0].state.desired.desiredSsid.SsidLength = 0;
+    }
+    (void)Sets();
+    ASSERT_TRUE(Click(IDC_CONFIG_RADIO_SWITCH));
+    EXPECT_TRUE(neighbours.Saw("tabs on"));
+    EXPECT_EQ(Describe(Control(IDC_CONFIG_SSID)).text, "Lobby");
+    const std::vector<TraceEntry> sets = SetEntries();
+    ASSERT_FALSE(sets.empty());
+    ASSERT_EQ(sets.back().oid, OID_802_11_SSID);
+    EXPECT_EQ(sets.back().data[4], 'L');
+    ASSERT_TRUE(host->RunToEnd([&] { Page()->SetNeighbours(nullptr); }));
 }
 
 }  // namespace
