@@ -122,6 +122,16 @@ void CConfigPage::RebuildNetworkTypeList() {
     networkTypesBuilt = true;
 }
 
+void CConfigPage::ShowCorrectedChoice(AdapterSlot& slot, int listId,
+                                      const std::vector<ListEntry>& entries, int position,
+                                      BYTE DesiredSettings::*field) {
+    FillList(this, listId, entries);
+    SendDlgItemMessage(listId, CB_SETCURSEL, static_cast<WPARAM>(position));
+    // The slot holds what the list shows: a value the list does not offer was corrected.
+    SlotLock lock(slot);
+    slot.state.desired.*field = static_cast<BYTE>(entries[static_cast<size_t>(position)].value);
+}
+
 void CConfigPage::RebuildRateList() {
     AdapterSlot* slot = CurrentSlot.load();
     if (slot == nullptr) {
@@ -137,11 +147,8 @@ void CConfigPage::RebuildRateList() {
         adapterId = slot->state.adapterId;
     }
     rates = RateEntries(networkType, adapterId);
-    FillList(this, IDC_CONFIG_DATA_RATE, rates);
-    const int position = ChooseRatePosition(rates, desiredRate);
-    SendDlgItemMessage(IDC_CONFIG_DATA_RATE, CB_SETCURSEL, static_cast<WPARAM>(position));
-    SlotLock lock(*slot);
-    slot->state.desired.desiredRate = static_cast<BYTE>(rates[static_cast<size_t>(position)].value);
+    ShowCorrectedChoice(*slot, IDC_CONFIG_DATA_RATE, rates, ChooseRatePosition(rates, desiredRate),
+                        &DesiredSettings::desiredRate);
 }
 
 void CConfigPage::RebuildChannelList() {
@@ -159,12 +166,9 @@ void CConfigPage::RebuildChannelList() {
         std::memcpy(availability, slot->state.channelAvailability, sizeof availability);
     }
     channels = ChannelEntries(networkType, availability);
-    FillList(this, IDC_CONFIG_CHANNEL, channels);
-    const int position = ChooseChannelPosition(channels, desiredChannel);
-    SendDlgItemMessage(IDC_CONFIG_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(position));
-    SlotLock lock(*slot);
-    slot->state.desired.desiredChannel =
-        static_cast<BYTE>(channels[static_cast<size_t>(position)].value);
+    ShowCorrectedChoice(*slot, IDC_CONFIG_CHANNEL, channels,
+                        ChooseChannelPosition(channels, desiredChannel),
+                        &DesiredSettings::desiredChannel);
 }
 
 void CConfigPage::ShowRadioIndex() {

@@ -74,6 +74,9 @@ class CConfigPage : public CPageDialog {
     void RebuildNetworkTypeList();
     void RebuildRateList();
     void RebuildChannelList();
+    // Fills a list, selects `position` and writes the selected value into the slot's field.
+    void ShowCorrectedChoice(AdapterSlot& slot, int listId, const std::vector<ListEntry>& entries,
+                             int position, BYTE DesiredSettings::*field);
     void OnSideMode(int index);  // Ad Hoc and Access Point
     // A list's selection into a slot field: the value behind the entry, or the position itself.
     void StoreSelection(int listId, BYTE DesiredSettings::*field,
