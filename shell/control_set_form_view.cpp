@@ -79,6 +79,7 @@ void CControlSetFormView::CreatePages() {
                           {"Site Survey", siteSurveyPage},
                           {"Statistic", statisticPage},
                           {"Signal", signalPage}};
+    configPage->SetNeighbours(this);
     for (const auto& entry : pages) {
         entry.page->CreatePage(this, &tabs);
         tabs.AddPage(entry.title, entry.page);
@@ -373,6 +374,41 @@ void CControlSetFormView::ShowMessage(const std::string& text) {
     title.LoadString(IDS_APP_TITLE);
     const HWND owner = mainWindow != nullptr ? mainWindow->m_hWnd : nullptr;
     ::MessageBoxA(owner, text.c_str(), title, MB_OK | MB_ICONERROR);
+}
+
+void CControlSetFormView::EnableRadioTabs(bool enable) {
+    constexpr int kRadioTabs[] = {2, 3, 4};  // Site Survey, Statistic, Signal
+    for (int index : kRadioTabs) {
+        tabs.EnableTab(index, enable);
+    }
+}
+
+void CControlSetFormView::EnableJoinNetwork(bool enable) {
+    if (siteSurveyPage != nullptr && siteSurveyPage->m_hWnd != nullptr) {
+        if (CWnd* join = siteSurveyPage->GetDlgItem(IDOK); join != nullptr) {
+            join->EnableWindow(enable);
+        }
+    }
+}
+
+NDIS_802_11_SSID CControlSetFormView::RememberedSsid() {
+    return statusPage != nullptr ? statusPage->LastSsid() : NDIS_802_11_SSID{};
+}
+
+void CControlSetFormView::RememberSsid(const NDIS_802_11_SSID& ssid) {
+    if (statusPage != nullptr) {
+        statusPage->RememberSsid(ssid);
+    }
+}
+
+void CControlSetFormView::EnableProfileCommand(bool enable) {
+    if (mainWindow == nullptr || mainWindow->m_hWnd == nullptr) {
+        return;
+    }
+    if (HMENU menu = ::GetMenu(mainWindow->m_hWnd); menu != nullptr) {
+        ::EnableMenuItem(menu, ID_PROFILE, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+        ::DrawMenuBar(mainWindow->m_hWnd);
+    }
 }
 
 BEGIN_MESSAGE_MAP(CControlSetFormView, CFormView)

@@ -12,6 +12,7 @@
 #include "adapter/zeroconfig/zero_config_coexistence.h"
 #include "afxcmn.h"
 #include "afxwin.h"
+#include "config_page_neighbours.h"
 #include "page_tab_ctrl.h"
 #include "slot_host.h"
 
@@ -22,7 +23,10 @@ class CSiteSurveyPage;
 class CStatisticPage;
 class CSignalPage;
 
-class CControlSetFormView : public CFormView, public SlotHost, public ZeroConfigHost {
+class CControlSetFormView : public CFormView,
+                            public SlotHost,
+                            public ZeroConfigHost,
+                            public ConfigPageNeighbours {
     DECLARE_DYNCREATE(CControlSetFormView)
   public:
     enum { IDD = 130 };
@@ -42,6 +46,13 @@ class CControlSetFormView : public CFormView, public SlotHost, public ZeroConfig
     void SetWzcAvailable(BOOL available) override;
     void EnableZeroConfigButtons(bool enable) override;
     void ShowMessage(const std::string& text) override;
+
+    // ConfigPageNeighbours: called on the user-interface thread.
+    void EnableRadioTabs(bool enable) override;
+    void EnableJoinNetwork(bool enable) override;
+    NDIS_802_11_SSID RememberedSsid() override;
+    void RememberSsid(const NDIS_802_11_SSID& ssid) override;
+    void EnableProfileCommand(bool enable) override;
 
     // The slot number of device-list item `item` (-1 when there is no such item).
     int DeviceSlotIndex(int item) const;

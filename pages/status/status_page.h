@@ -17,6 +17,8 @@ class CStatusPage : public CPageDialog {
     // The SSID seen when the link was last found; the Config page switches the radio on with
     // it when there is no desired SSID.
     NDIS_802_11_SSID LastSsid() const { return lastSsid; }
+    // The Config page's SSID edit, when it loses the focus, makes its SSID the one remembered.
+    void RememberSsid(const NDIS_802_11_SSID& ssid) { lastSsid = ssid; }
     // One refresh, as the timer runs it.
     void RefreshRows();
 

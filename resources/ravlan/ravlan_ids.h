@@ -14,6 +14,7 @@
 #define IDD_SIGNAL_PAGE 149
 #define IDD_PROFILE 191
 #define IDD_PROFILE_NAME 192
+#define IDD_WEP_KEY 132
 // Bitmaps of the device list's image lists.
 #define IDB_DEVICES_LARGE 132
 #define IDB_DEVICES_SMALL 133
@@ -98,3 +99,19 @@
 #define IDS_DEFAULT_PROFILE_FIRST 57671  // "You must select a profile as Default Profile first!"
 #define IDS_PROFILE_EXISTED 57669        // "The profile existed, overwrite it?"
 #define IDS_APP_TITLE 59142              // "Halvo Ravlan"
+// WEP key dialog (132; OK and the hidden Cancel are IDOK and IDCANCEL).
+#define IDC_WEP_ENCRYPTION 1019
+#define IDC_WEP_AUTHENTICATION 1020
+#define IDC_WEP_KEY_INDEX 1021
+#define IDC_WEP_KEY_SET_FIRST 1022   // 1022 to 1025: "WEP Key 1 : " to "WEP Key 4 : "
+#define IDC_WEP_KEY_TEXT_FIRST 1026  // 1026 to 1029: the password-style key edits
+#define IDC_WEP_KEY_SIZE_FIRST 1030  // 1030 to 1033: the always disabled Key Size lists
+#define IDC_WEP_8021X 1080
+#define IDC_WEP_HELP 1081
+#define IDC_WEP_ENCRYPTION_LABEL 1110
+#define IDC_WEP_AUTHENTICATION_LABEL 1111
+#define IDC_WEP_SET_HEADING 1112
+#define IDC_WEP_MATERIAL_HEADING 1113
+#define IDC_WEP_SIZE_HEADING 1114
+#define IDC_WEP_KEY_INDEX_LABEL 1115
+#define IDS_WEP_KEY_HELP 57663  // three lines on how long a key is

@@ -54,6 +54,7 @@ std::shared_ptr<win32::ResourceBundle> RavlanResources() {
     for (win32::DialogResource& dialog : ravlan_resources::ProfileDialogs()) {
         bundle->dialogs.push_back(std::move(dialog));
     }
+    bundle->dialogs.push_back(ravlan_resources::WepKeyDialog());
     bundle->menus = {FrameMenu()};
     bundle->accelerators = {
         {IDR_MAINFRAME, {{FVIRTKEY | FCONTROL, static_cast<WORD>('P'), ID_PROFILE}}}};

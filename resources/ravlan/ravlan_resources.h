@@ -15,6 +15,7 @@ std::shared_ptr<win32::ResourceBundle> RavlanResources();
 namespace ravlan_resources {
 // The pieces of the bundle, one source file each.
 std::vector<win32::DialogResource> FormAndPageDialogs();
+win32::DialogResource WepKeyDialog();
 std::vector<win32::StringResource> Strings();
 // The profile dialog (191) and the profile name dialog (192).
 std::vector<win32::DialogResource> ProfileDialogs();

@@ -42,6 +42,10 @@ std::vector<win32::StringResource> Strings() {
         {IDS_DEFAULT_PROFILE_FIRST, "You must select a profile as Default Profile first!"},
         {IDS_PROFILE_EXISTED, "The profile existed, overwrite it?"},
         {IDS_APP_TITLE, "Halvo Ravlan"},
+        {IDS_WEP_KEY_HELP,
+         "64-bit WEP keys: Enter 5 characters or 10 hexadecimal digits(0-9, a-f, A-F).\r\n"
+         "128-bit WEP keys: Enter 13 characters or 26 hexadecimal digits(0-9, a-f, A-F).\r\n"
+         "256-bit WEP keys: Enter 29 characters or 58 hexadecimal digits(0-9, a-f, A-F)."},
     };
 }
 

@@ -571,7 +571,10 @@ TEST_F(RavlanShellTest, AFifthAdapterGetsNoSlotAndIsNotListed) {
 // "&Profile" opens the profile dialog only while an adapter is open; its Default mark is keyed
 // by the name the slot was bound with, the one the slot's opening loads the default profile by.
 TEST_F(RavlanShellTest, TheProfileCommandOpensTheProfileDialogWhileAnAdapterIsOpen) {
-    Start(Scenario({Adapter(kLobbyMac)}));
+    // Left to the utility: while the system's zero-configuration service is in charge, the
+    // Config page greys the command.
+    Start(Scenario(
+        {std::string(R"({"model": "AX10", "mac": ")") + kLobbyMac + R"(", "zeroConfig": false})"}));
     ASSERT_EQ(OpenSlotCount.load(), 0);
     // A command on the menu bar itself, chosen as a person (or the text view) would.
     ASSERT_TRUE(afx::ChooseMenuCommand(frame, ID_PROFILE));

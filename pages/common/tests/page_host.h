@@ -5,8 +5,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "afx/controls/automation.h"
 #include "afx/controls/dialog_manager.h"
@@ -63,6 +66,33 @@ class PageHost {
         PostThreadMessageA(threadId, kRunMessage, 0, reinterpret_cast<LPARAM>(&work));
         clock.RunUntilIdle();
     }
+    // Starts `work` on the page's thread and returns at once; the flag is set when it has ended.
+    // For work that waits for a simulated computer's answers, or in a modal loop for a person:
+    // both look idle to the manual clock before the work is done.
+    std::shared_ptr<std::atomic<bool>> Start(std::function<void()> work) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        started.push_back(std::make_unique<std::function<void()>>([work, done] {
+            work();
+            done->store(true);
+        }));
+        PostThreadMessageA(threadId, kRunMessage, 0,
+                           reinterpret_cast<LPARAM>(started.back().get()));
+        return done;
+    }
+    // Waits in real time, bounded, for started work to end, letting the clock run what is due.
+    bool WaitFor(const std::shared_ptr<std::atomic<bool>>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done->load()) {
+            clock.RunUntilIdle();
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        clock.RunUntilIdle();
+        return true;
+    }
+    bool RunToEnd(std::function<void()> work) { return WaitFor(Start(std::move(work))); }
     HWND Control(int id) const { return afx::FindControl(PageWindow(), id); }
     HWND PageWindow() const { return page ? page->m_hWnd : nullptr; }
     CPageDialog* Page() const { return page.get(); }
@@ -110,6 +140,7 @@ class PageHost {
     CWnd viewObject;
     CTabCtrl tabs;
     std::unique_ptr<CPageDialog> page;
+    std::vector<std::unique_ptr<std::function<void()>>> started;
 };
 
 }  // namespace pages_testing

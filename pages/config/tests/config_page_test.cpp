@@ -53,7 +53,8 @@ TEST_F(ConfigPageTest, ZeroConfigCheckBoxFollowsTheServicesAvailability) {
 TEST_F(ConfigPageTest, ControlsOfTheTemplateAreThere) {
     EXPECT_EQ(afx::DescribeWindow(host->Control(IDOK)).text, "Apply");
     EXPECT_EQ(afx::DescribeWindow(host->Control(IDC_CONFIG_WEP)).text, "WEP config");
-    EXPECT_EQ(afx::DescribeWindow(host->Control(IDC_CONFIG_RADIO_SWITCH)).text, "Radio is ON    ");
+    // No adapter behind the slot: the radio shows as the slot starts, off.
+    EXPECT_EQ(afx::DescribeWindow(host->Control(IDC_CONFIG_RADIO_SWITCH)).text, "Radio is OFF    ");
     EXPECT_EQ(afx::DescribeWindow(host->Control(IDC_CONFIG_POWER_SAVE)).items.size(), 3u);
     // Kept hidden: the network type and the zone follow other choices.
     EXPECT_FALSE(afx::DescribeWindow(host->Control(IDC_CONFIG_NETWORK_TYPE)).visible);

@@ -124,7 +124,7 @@ TEST_F(RavlanResourcesTest, ProductVersionIsFoundUnderTheVersionBlockString) {
 TEST_F(RavlanResourcesTest, EveryDialogBuildsWithAllItsControls) {
     gridkit::RegisterGridClass();  // the site survey's grid is named by class in its template
     const auto bundle = win32::FindResourceBundle(module);
-    ASSERT_EQ(bundle->dialogs.size(), 8u);  // with the profile dialogs 191 and 192
+    ASSERT_EQ(bundle->dialogs.size(), 9u);  // the form view, five pages, the WEP key dialog, 191, 192
     // The form view and the pages are child dialogs: they need a window to live in.
     win32::DialogResource frame;
     frame.style = WS_POPUP;

@@ -49,16 +49,16 @@ TEST_F(RavlanTextViewTest, TheMenuOpensWithF10AndItsCommandsAreChosenWithTheKeys
     EXPECT_TRUE(pane.Shows("  Profile  View  Option  Help")) << pane.Screen();
     ASSERT_TRUE(StatusBarChecked());
 
+    // The zero-configuration service manages the default computer's adapter, so the Config
+    // page grays "Profile" and the menu's selection starts on the next command.
     pane.Keys({"F10"});
     ASSERT_TRUE(pane.Shows("+-- Menu")) << pane.Screen();
-    EXPECT_TRUE(pane.Shows("|> Profile")) << pane.Screen();
-    EXPECT_TRUE(pane.Shows("|    [x] Status Bar")) << pane.Screen();
+    EXPECT_TRUE(pane.Shows("|  Profile  (greyed)")) << pane.Screen();
+    EXPECT_TRUE(pane.Shows("|>   [x] Status Bar")) << pane.Screen();
     pane.Keys({"Escape"});
     EXPECT_TRUE(pane.Hides("+-- Menu")) << pane.Screen();
 
     pane.Keys({"F10"});
-    ASSERT_TRUE(pane.Shows("|> Profile")) << pane.Screen();
-    pane.Keys({"Down"});
     ASSERT_TRUE(pane.Shows("|>   [x] Status Bar")) << pane.Screen();
     pane.Keys({"Enter"});
     EXPECT_TRUE(pane.Hides("+-- Menu")) << pane.Screen();
@@ -103,8 +103,10 @@ TEST_F(RavlanTextViewTest, OnASmallTerminalTheHeadAndTheFocusStay) {
         }
     }
     ASSERT_TRUE(pane.Shows("> |*Status*|")) << pane.Screen();
+    // The Config page, when it shows, gives its SSID edit the focus.
     pane.Keys({"Right"});
-    ASSERT_TRUE(pane.Shows("> | Status |*Config*|")) << pane.Screen();
+    ASSERT_TRUE(pane.Shows("  | Status |*Config*|")) << pane.Screen();
+    ASSERT_TRUE(pane.Shows(">   [ANY")) << pane.Screen();
     std::vector<std::string> rows = Rows(pane.Screen());
     ASSERT_GE(rows.size(), 4u) << pane.Screen();
     EXPECT_EQ(rows[0].rfind("== Halvo Ravlan", 0), 0u) << pane.Screen();
@@ -116,7 +118,7 @@ TEST_F(RavlanTextViewTest, OnASmallTerminalTheHeadAndTheFocusStay) {
     ASSERT_TRUE(pane.Shows("+-- Menu")) << pane.Screen();
     EXPECT_EQ(Rows(pane.Screen()).at(0).rfind("+-- Menu", 0), 0u) << pane.Screen();
     pane.Resize(30, 8);
-    EXPECT_TRUE(pane.Shows("|> Profile")) << pane.Screen();
+    EXPECT_TRUE(pane.Shows("|>   [x] Status Bar")) << pane.Screen();
     EXPECT_TRUE(pane.Shows("Esc: cancel  F10: menu")) << pane.Screen();
     pane.Keys({"Escape"});
 }

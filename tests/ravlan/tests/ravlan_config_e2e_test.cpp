@@ -1,0 +1,128 @@
+// Ravlan's Config page end to end, as a script drives it through `simhost ui`: the
+// zero-configuration service let go of the adapter, the keys of the WEP-protected network
+// "Office" entered in the WEP key dialog, its SSID typed and applied; the simulated adapter then
+// joins it, and the Status page and `simhost status` say so.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "process_helpers.h"
+#include "testing/eventually.h"
+
+namespace {
+
+using demotest::Ran;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kTitle = "Halvo Ravlan";
+constexpr const char* kWepTitle = "WEP Key Setting";
+
+const json* Find(const json& node, int id) {
+    if (node.value("id", 0) == id) {
+        return &node;
+    }
+    if (!node.contains("children")) {
+        return nullptr;
+    }
+    for (const json& child : node.at("children")) {
+        if (const json* found = Find(child, id)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+class RavlanConfigEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(computer.started) << computer.directory;
+        ravlan = demotest::Spawn({RAVLAN_BIN, "--headless"}, computer.directory + "/ravlan.out",
+                                 computer.directory + "/ravlan.err", computer.Environment());
+        ASSERT_GT(ravlan, 0);
+        ASSERT_TRUE(Eventually([&] { return StatusRow("State") == "Associated with Lobby"; }, 30s))
+            << demotest::ReadFile(computer.directory + "/ravlan.err");
+    }
+    void TearDown() override {
+        if (ravlan > 0) {
+            ::kill(ravlan, SIGKILL);
+            ::waitpid(ravlan, nullptr, 0);
+        }
+    }
+    static bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        return testing_support::Eventually(done, limit, 100ms);
+    }
+    json Dump(const char* window) {
+        const Ran dump = computer.Ui({"dump", window, "--json"});
+        return dump.code == 0 ? json::parse(dump.out) : json::object();
+    }
+    std::string StatusRow(const std::string& label) {
+        const json tree = Dump(kTitle);
+        if (const json* list = Find(tree, 1135)) {
+            for (const json& row : list->at("items")) {
+                if (row.size() >= 3 && row[1] == label) {
+                    return row[2];
+                }
+            }
+        }
+        return {};
+    }
+    bool Enabled(const char* window, int id) {
+        const json tree = Dump(window);
+        const json* control = Find(tree, id);
+        return control != nullptr && control->value("enabled", false);
+    }
+    // A `simhost ui` command that must succeed.
+    void Ui(std::vector<std::string> args) {
+        const Ran ran = computer.Ui(args);
+        ASSERT_EQ(ran.code, 0) << args[0] << " " << args[2] << ": " << ran.err;
+    }
+    json AdapterStatus() {
+        const Ran status =
+            computer.Run({SIMHOST_BIN, "--dir", computer.directory, "status", "--json"});
+        return status.code == 0 ? json::parse(status.out).at("adapters").at(0) : json::object();
+    }
+
+    demotest::TempComputer computer;
+    pid_t ravlan = -1;
+};
+
+TEST_F(RavlanConfigEndToEndTest, KeysAndAnSsidAppliedJoinTheProtectedNetwork) {
+    Ui({"select", kTitle, "1000", "1"});  // the "Config" tab
+    // The zero-configuration service is in charge of the adapter: nothing can be sent by hand
+    // until its box is cleared.
+    ASSERT_TRUE(Eventually([&] { return !Enabled(kTitle, 1); }, 10s));
+    Ui({"check", kTitle, "1134", "off"});
+    ASSERT_TRUE(Eventually([&] { return Enabled(kTitle, 1) && Enabled(kTitle, 99); }, 10s));
+
+    Ui({"click", kTitle, "99"});
+    ASSERT_TRUE(Eventually([&] { return Find(Dump(kWepTitle), 1019) != nullptr; }, 10s));
+    Ui({"select", kWepTitle, "1019", "1"});  // "WEP"
+    Ui({"select", kWepTitle, "1020", "1"});  // "Shared"
+    Ui({"check", kWepTitle, "1022", "on"});
+    Ui({"set-text", kWepTitle, "1026", "0A1B2C3D4E"});
+    // The key edit shows its mask character, never the key.
+    const json dialog = Dump(kWepTitle);
+    ASSERT_NE(Find(dialog, 1026), nullptr);
+    EXPECT_EQ(dialog.dump().find("0A1B2C3D4E"), std::string::npos) << dialog.dump();
+    Ui({"click", kWepTitle, "1"});
+    ASSERT_TRUE(Eventually([&] { return Find(Dump(kWepTitle), 1019) == nullptr; }, 10s));
+
+    Ui({"set-text", kTitle, "1003", "Office"});
+    Ui({"click", kTitle, "1"});  // Apply: the SSID edit loses the focus first
+    json adapter;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            adapter = AdapterStatus();
+            return adapter.value("associated", false) && adapter.value("ssid", "") == "Office";
+        },
+        20s))
+        << adapter.dump();
+    EXPECT_TRUE(Eventually([&] { return StatusRow("State") == "Associated with Office"; }, 20s))
+        << StatusRow("State");
+    EXPECT_EQ(demotest::ReadFile(computer.directory + "/ravlan.out").find("0A1B2C3D4E"),
+              std::string::npos);
+}
+
+}  // namespace
