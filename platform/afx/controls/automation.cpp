@@ -77,6 +77,12 @@ struct SnapshotReader {
         }
     }
     void operator()(const ProgressState& bar) const { Place(bar.position, bar.low, bar.high); }
+    void operator()(const GradientBarState& bar) const { Place(bar.position, bar.low, bar.high); }
+    void operator()(const StripChartState& chart) const {
+        Place(0, static_cast<int>(chart.low), static_cast<int>(chart.high));
+        snapshot.position.reset();
+        snapshot.samples = chart.points;
+    }
     void operator()(const UpDownState& updown) const {
         Place(updown.position, updown.low, updown.high);
     }

@@ -32,6 +32,7 @@ struct ControlSnapshot {
     int focusItem = -1;                // a list control's focus row
     std::optional<int> position;       // progress bar and up-down control
     std::optional<std::pair<int, int>> range;
+    std::vector<double> samples;  // a strip chart's values, oldest first
     std::vector<ControlSnapshot> children;
 };
 
