@@ -88,3 +88,11 @@
 #define IDS_SELECT_PROFILE 57666         // "You must select a profile in Profile List!"
 #define IDS_DEFAULT_PROFILE_FIRST 57671  // "You must select a profile as Default Profile first!"
 #define IDS_APP_TITLE 59142              // "Halvo Ravlan"
+
+// The About box (dialog 100): its fields, the maker's text and the hyperlink. 1133 and 1039 are
+// the numbers the box's code names; the version fields' numbers nobody names.
+#define IDC_ABOUT_HYPERLINK 1039
+#define IDC_ABOUT_LIBRARY_TEXT 1133
+#define IDC_ABOUT_UTILITY_VERSION 1139
+#define IDC_ABOUT_DRIVER_VERSION 1140
+#define IDS_RAVRES_TEXT 3  // in "Ravres.dll"

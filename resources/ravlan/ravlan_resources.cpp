@@ -51,6 +51,7 @@ std::shared_ptr<win32::ResourceBundle> RavlanResources() {
     bundle->directory = RAVLAN_ART_DIRECTORY;
     bundle->strings = ravlan_resources::Strings();
     bundle->dialogs = ravlan_resources::FormAndPageDialogs();
+    bundle->dialogs.push_back(ravlan_resources::AboutDialog());
     bundle->menus = {FrameMenu()};
     bundle->accelerators = {
         {IDR_MAINFRAME, {{FVIRTKEY | FCONTROL, static_cast<WORD>('P'), ID_PROFILE}}}};

@@ -16,4 +16,5 @@ namespace ravlan_resources {
 // The pieces of the bundle, one source file each.
 std::vector<win32::DialogResource> FormAndPageDialogs();
 std::vector<win32::StringResource> Strings();
+win32::DialogResource AboutDialog();
 }  // namespace ravlan_resources

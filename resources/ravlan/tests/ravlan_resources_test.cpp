@@ -126,7 +126,7 @@ TEST_F(RavlanResourcesTest, EveryDialogBuildsWithAllItsControls) {
     gridkit::RegisterGridClass();  // the site survey's grid is named by class in its template
     RegisterGradientBarClass();    // as are the Signal page's bars
     const auto bundle = win32::FindResourceBundle(module);
-    ASSERT_EQ(bundle->dialogs.size(), 6u);
+    ASSERT_EQ(bundle->dialogs.size(), 7u);
     // The form view and the pages are child dialogs: they need a window to live in.
     win32::DialogResource frame;
     frame.style = WS_POPUP;
