@@ -20,8 +20,8 @@ LRESULT Update(HWND window, Change change) {
     afx::WithControlState<GradientBarState>(window, [&](GradientBarState& bar) {
         const GradientBarState before = bar;
         answer = change(bar);
-        bar.position = std::clamp(bar.position, std::min(bar.low, bar.high),
-                                  std::max(bar.low, bar.high));
+        bar.position =
+            std::clamp(bar.position, std::min(bar.low, bar.high), std::max(bar.low, bar.high));
         changed = before.position != bar.position || before.low != bar.low ||
                   before.high != bar.high || before.startColor != bar.startColor ||
                   before.endColor != bar.endColor || before.backColor != bar.backColor ||
@@ -57,10 +57,10 @@ void Paint(HWND window) {
     for (int band = 0; band < kBands && filled > 0; ++band) {
         const int from = filled * band / kBands;
         const int to = filled * (band + 1) / kBands;
-        const COLORREF color = RGB(
-            Blend(GetRValue(bar.startColor), GetRValue(bar.endColor), band, kBands - 1),
-            Blend(GetGValue(bar.startColor), GetGValue(bar.endColor), band, kBands - 1),
-            Blend(GetBValue(bar.startColor), GetBValue(bar.endColor), band, kBands - 1));
+        const COLORREF color =
+            RGB(Blend(GetRValue(bar.startColor), GetRValue(bar.endColor), band, kBands - 1),
+                Blend(GetGValue(bar.startColor), GetGValue(bar.endColor), band, kBands - 1),
+                Blend(GetBValue(bar.startColor), GetBValue(bar.endColor), band, kBands - 1));
         const RECT part = vertical ? RECT{0, client.bottom - to, client.right, client.bottom - from}
                                    : RECT{from, 0, to, client.bottom};
         const HBRUSH brush = CreateSolidBrush(color);

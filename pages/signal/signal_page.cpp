@@ -26,8 +26,6 @@ int SignalStrength(LONG rssi) {
 IMPLEMENT_DYNAMIC(CSignalPage, CPageDialog)
 
 BEGIN_MESSAGE_MAP(CSignalPage, CPageDialog)
-ON_WM_TIMER()
-ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CSignalPage::CSignalPage() : CPageDialog(IDD) {
@@ -52,7 +50,7 @@ BOOL CSignalPage::OnInitDialog() {
     SetDlgItemText(IDC_SIGNAL_QUALITY_TEXT, "0%");
     SetUpChart(strengthChart, IDC_SIGNAL_STRENGTH_HISTORY, 101, "RSSI", "11", 0x00FF00);
     SetUpChart(qualityChart, IDC_SIGNAL_QUALITY_HISTORY, 102, "SQ", "100", 0x00FFFF);
-    SetTimer(kSignalTimer, kSignalMs, nullptr);
+    StartRefreshTimer(kSignalTimer, kSignalMs);
     return TRUE;
 }
 
@@ -83,19 +81,6 @@ void CSignalPage::SetUpChart(CStripChart& chart, UINT placeId, double high, cons
     look.bottomLabel = "0";
     look.topLabel = topLabel;
     chart.SetLook(look);
-}
-
-void CSignalPage::OnTimer(UINT_PTR id) {
-    if (id == kSignalTimer) {
-        Tick();
-        return;
-    }
-    CPageDialog::OnTimer(id);
-}
-
-void CSignalPage::OnDestroy() {
-    KillTimer(kSignalTimer);
-    CPageDialog::OnDestroy();
 }
 
 void CSignalPage::ResetQualityHistory() {

@@ -23,8 +23,7 @@ class CSignalPage : public CPageDialog {
 
   protected:
     BOOL OnInitDialog() override;
-    afx_msg void OnTimer(UINT_PTR id);
-    afx_msg void OnDestroy();
+    void OnRefreshTimer() override { Tick(); }
     DECLARE_MESSAGE_MAP()
 
   private:

@@ -9,33 +9,25 @@
 #include "config_page.h"
 #include "gridkit/grid_window.h"
 #include "ndis_requests.h"
-#include "win32/ndis_oids.h"
 #include "profile_store.h"
 #include "ravlan_ids.h"
 #include "slot_host.h"
 #include "win32/bssid_list.h"
+#include "win32/ndis_oids.h"
 
 namespace {
 
 constexpr UINT_PTR kSurveyTimer = 2;
 constexpr UINT kSurveyMs = 3000;
 constexpr UINT kTitleFormat = 16;
-constexpr UINT kCellFormat = 0x8024;      // left, vertically centred, single line, end ellipsis
-constexpr UINT kCentredFormat = 0x8025;   // the same, centred
+constexpr UINT kCellFormat = 0x8024;     // left, vertically centred, single line, end ellipsis
+constexpr UINT kCentredFormat = 0x8025;  // the same, centred
 constexpr int kAtimColumn = 8;
 
 // As stored, spaces included: they set the columns' widths.
 const char* const kTitles[CSiteSurveyPage::GridColumns] = {
-    "",
-    "        SSID      ",
-    "  MAC Address  ",
-    " Ch.",
-    "RSSI",
-    "Privacy",
-    "           BSS      ",
-    "Bcn Period",
-    "ATIM",
-    "    Supported Rates       ",
+    "",        "        SSID      ",   "  MAC Address  ", " Ch.", "RSSI",
+    "Privacy", "           BSS      ", "Bcn Period",      "ATIM", "    Supported Rates       ",
 };
 
 bool Centred(int column) {
@@ -105,8 +97,6 @@ SurveyRow SurveyRowOf(const NDIS_WLAN_BSSID_EX& item) {
 IMPLEMENT_DYNAMIC(CSiteSurveyPage, CPageDialog)
 
 BEGIN_MESSAGE_MAP(CSiteSurveyPage, CPageDialog)
-ON_WM_TIMER()
-ON_WM_DESTROY()
 ON_BN_CLICKED(IDC_SURVEY_RESCAN, OnRescan)
 ON_BN_CLICKED(IDOK, OnJoinNetwork)
 END_MESSAGE_MAP()
@@ -119,7 +109,7 @@ CSiteSurveyPage::CSiteSurveyPage() : CPageDialog(IDD) {
 BOOL CSiteSurveyPage::OnInitDialog() {
     CPageDialog::OnInitDialog();
     SetUpGrid();
-    SetTimer(kSurveyTimer, kSurveyMs, nullptr);
+    StartRefreshTimer(kSurveyTimer, kSurveyMs);
     return TRUE;
 }
 
@@ -148,19 +138,6 @@ void CSiteSurveyPage::SetUpGrid() {
     // The row numbers and the ATIM window are kept but not shown.
     grid.SetColumnWidth(0, 0);
     grid.SetColumnWidth(kAtimColumn, 0);
-}
-
-void CSiteSurveyPage::OnTimer(UINT_PTR id) {
-    if (id == kSurveyTimer) {
-        Tick();
-        return;
-    }
-    CPageDialog::OnTimer(id);
-}
-
-void CSiteSurveyPage::OnDestroy() {
-    KillTimer(kSurveyTimer);
-    CPageDialog::OnDestroy();
 }
 
 void CSiteSurveyPage::Tick() {

@@ -34,8 +34,7 @@ class CSiteSurveyPage : public CPageDialog {
 
   protected:
     BOOL OnInitDialog() override;
-    afx_msg void OnTimer(UINT_PTR id);
-    afx_msg void OnDestroy();
+    void OnRefreshTimer() override { Tick(); }
     afx_msg void OnRescan();
     afx_msg void OnJoinNetwork();
     DECLARE_MESSAGE_MAP()

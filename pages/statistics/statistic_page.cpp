@@ -99,8 +99,6 @@ std::string PacketErrorRatioText(ULONG fcsErrors, ULONG receivedOk) {
 IMPLEMENT_DYNAMIC(CStatisticPage, CPageDialog)
 
 BEGIN_MESSAGE_MAP(CStatisticPage, CPageDialog)
-ON_WM_TIMER()
-ON_WM_DESTROY()
 ON_BN_CLICKED(IDC_STATISTIC_RESET, OnReset)
 ON_BN_CLICKED(IDC_STATISTIC_PAUSE, OnPause)
 END_MESSAGE_MAP()
@@ -113,21 +111,8 @@ BOOL CStatisticPage::OnInitDialog() {
     receiveList.SubclassDlgItem(IDC_RECEIVE_LIST, this);
     SetUpList(transmitList, kTransmitLabels, TransmitCounterCount);
     SetUpList(receiveList, kReceiveLabels, ReceiveCounterCount);
-    SetTimer(kRefreshTimer, kRefreshMs, nullptr);
+    StartRefreshTimer(kRefreshTimer, kRefreshMs);
     return TRUE;
-}
-
-void CStatisticPage::OnTimer(UINT_PTR id) {
-    if (id == kRefreshTimer) {
-        RefreshCounters();
-        return;
-    }
-    CPageDialog::OnTimer(id);
-}
-
-void CStatisticPage::OnDestroy() {
-    KillTimer(kRefreshTimer);
-    CPageDialog::OnDestroy();
 }
 
 void CStatisticPage::RefreshCounters() {

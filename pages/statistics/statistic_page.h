@@ -26,8 +26,7 @@ class CStatisticPage : public CPageDialog {
 
   protected:
     BOOL OnInitDialog() override;
-    afx_msg void OnTimer(UINT_PTR id);
-    afx_msg void OnDestroy();
+    void OnRefreshTimer() override { RefreshCounters(); }
     afx_msg void OnReset();
     afx_msg void OnPause();
     DECLARE_MESSAGE_MAP()

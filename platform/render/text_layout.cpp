@@ -132,8 +132,7 @@ class Layout {
             line("[" + std::string(static_cast<std::size_t>(filled), '#') +
                  std::string(static_cast<std::size_t>(20 - filled), '-') + "] " +
                  std::to_string((*control.position - low) * 100 / span) + "%");
-        } else if (IsClass(control, afx::GRADIENTBAR_CLASSA) && control.position &&
-                   control.range) {
+        } else if (IsClass(control, afx::GRADIENTBAR_CLASSA) && control.position && control.range) {
             line(Bar(*control.position, control.range->first, control.range->second));
         } else if (IsClass(control, afx::STRIPCHART_CLASSA) && control.range) {
             Mark(control);
@@ -165,7 +164,7 @@ class Layout {
     // A strip chart as a few rows of block characters: the newest values on the right, each
     // column one value, eight steps a row.
     static std::vector<std::string> Chart(const afx::ControlSnapshot& control, int width) {
-        static const char* const kBlocks[] = {" ", "\u2581", "\u2582", "\u2583", "\u2584",
+        static const char* const kBlocks[] = {" ",      "\u2581", "\u2582", "\u2583", "\u2584",
                                               "\u2585", "\u2586", "\u2587", "\u2588"};
         constexpr int kRows = 4;
         const int columns = std::clamp(width, 10, 60);
@@ -177,12 +176,13 @@ class Layout {
             // Right-aligned: the last column is the newest value.
             const int index = count - columns + column;
             const int eighths =
-                index < 0 ? 0
-                          : std::clamp(static_cast<int>(
-                                           (control.samples[static_cast<std::size_t>(index)] - low) /
-                                               span * kRows * 8 +
-                                           0.5),
-                                       0, kRows * 8);
+                index < 0
+                    ? 0
+                    : std::clamp(static_cast<int>(
+                                     (control.samples[static_cast<std::size_t>(index)] - low) /
+                                         span * kRows * 8 +
+                                     0.5),
+                                 0, kRows * 8);
             for (int row = 0; row < kRows; ++row) {
                 const int level = std::clamp(eighths - (kRows - 1 - row) * 8, 0, 8);
                 rows[static_cast<std::size_t>(row)] += kBlocks[level];

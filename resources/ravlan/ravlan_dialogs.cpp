@@ -142,19 +142,20 @@ DialogResource StatisticPage() {
 DialogResource SignalPage() {
     constexpr DWORD kBar = kShown | PBS_VERTICAL;
     constexpr DWORD kText = kShown | SS_CENTER;
-    return Page(IDD_SIGNAL_PAGE,
-                {
-                    Group("SS", 4, 2, 40, 92),
-                    Item(IDC_SIGNAL_STRENGTH_BAR, afx::GRADIENTBAR_CLASSA, "", kBar, 14, 12, 20, 66),
-                    Label("0%", 8, 82, 32, IDC_SIGNAL_STRENGTH_TEXT, kText),
-                    Item(IDC_SIGNAL_STRENGTH_HISTORY, "STATIC", "Signal Strength History",
-                         kShown | SS_SUNKEN, 50, 4, 233, 90),
-                    Group("SQ", 4, 98, 40, 92),
-                    Item(IDC_SIGNAL_QUALITY_BAR, afx::GRADIENTBAR_CLASSA, "", kBar, 14, 108, 20, 66),
-                    Label("0%", 8, 178, 32, IDC_SIGNAL_QUALITY_TEXT, kText),
-                    Item(IDC_SIGNAL_QUALITY_HISTORY, "STATIC", "Signal Quality History",
-                         kShown | SS_SUNKEN, 50, 100, 233, 90),
-                });
+    return Page(
+        IDD_SIGNAL_PAGE,
+        {
+            Group("SS", 4, 2, 40, 92),
+            Item(IDC_SIGNAL_STRENGTH_BAR, afx::GRADIENTBAR_CLASSA, "", kBar, 14, 12, 20, 66),
+            Label("0%", 8, 82, 32, IDC_SIGNAL_STRENGTH_TEXT, kText),
+            Item(IDC_SIGNAL_STRENGTH_HISTORY, "STATIC", "Signal Strength History",
+                 kShown | SS_SUNKEN, 50, 4, 233, 90),
+            Group("SQ", 4, 98, 40, 92),
+            Item(IDC_SIGNAL_QUALITY_BAR, afx::GRADIENTBAR_CLASSA, "", kBar, 14, 108, 20, 66),
+            Label("0%", 8, 178, 32, IDC_SIGNAL_QUALITY_TEXT, kText),
+            Item(IDC_SIGNAL_QUALITY_HISTORY, "STATIC", "Signal Quality History", kShown | SS_SUNKEN,
+                 50, 100, 233, 90),
+        });
 }
 
 }  // namespace

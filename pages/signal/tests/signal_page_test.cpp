@@ -48,8 +48,8 @@ TEST(SignalStrengthTest, RssiPlus110ClampedToAPercentage) {
     const struct {
         LONG rssi;
         int strength;
-    } cases[] = {{-60, 50}, {-10, 100}, {0, 100}, {40, 100}, {-110, 0},
-                 {-200, 0}, {-109, 1}, {INT_MIN, 0}, {INT_MAX, 100}};
+    } cases[] = {{-60, 50}, {-10, 100}, {0, 100},     {40, 100},     {-110, 0},
+                 {-200, 0}, {-109, 1},  {INT_MIN, 0}, {INT_MAX, 100}};
     for (const auto& c : cases) {
         EXPECT_EQ(SignalStrength(c.rssi), c.strength) << c.rssi;
     }

@@ -179,9 +179,9 @@ TEST_F(SiteSurveyPageTest, FiftyNetworksFillTheFortyOneRowsWithTheirCells) {
     std::memcpy(items[3].SupportedRates, basicOnly, 16);
     ShowList(ListOf(items));
     const std::vector<std::vector<std::string>> rows = Rows();
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "Net1", "00-0A-1B-2C-3D-01", "6", "-41",
-                                                 "YES", "Infrastructure", "100", "7",
-                                                 "1M 2M 5.5M 11M "}));
+    EXPECT_EQ(rows[1],
+              (std::vector<std::string>{"1", "Net1", "00-0A-1B-2C-3D-01", "6", "-41", "YES",
+                                        "Infrastructure", "100", "7", "1M 2M 5.5M 11M "}));
     EXPECT_EQ(rows[2][3], "36@5GHz");
     EXPECT_EQ(rows[2][5], "Unknown");  // privacy 2
     EXPECT_EQ(rows[2][6], "Auto Mode");
@@ -208,7 +208,8 @@ TEST(SupportedRatesTest, RatesUpToTheFirstUnknownByte) {
         {{12, 18, 24, 36, 48, 72, 96, 108}, "6M 9M 12M 18M 24M 36M 48M 54M "},
         {{2, 5, 4}, "1M "},
         {{0}, ""},
-        {std::vector<BYTE>(16, 0xEC), "54M 54M 54M 54M 54M 54M 54M 54M 54M 54M 54M 54M 54M 54M 54M 54M "},
+        {std::vector<BYTE>(16, 0xEC),
+         "54M 54M 54M 54M 54M 54M 54M 54M 54M 54M 54M 54M 54M 54M 54M 54M "},
     };
     for (const auto& c : cases) {
         BYTE rates[16] = {};

@@ -38,7 +38,8 @@ struct ControlSnapshot {
 
 // The window and its children, recursively, in z-order (the dialog's tab order).
 ControlSnapshot DescribeWindow(HWND window);
-// The first descendant with this control id (depth first), or null.
+// The first visible descendant with this control id (depth first), else the first hidden one,
+// or null.
 HWND FindControl(HWND window, int id);
 
 // A person's input, run on the control's thread (SendMessage), so any thread may call these;

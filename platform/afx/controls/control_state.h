@@ -190,10 +190,10 @@ struct PopupMenuState {
     bool ended = false;
 };
 
-using ControlState = std::variant<ButtonState, StaticState, EditState, ListBoxState, ComboBoxState,
-                                  ListViewState, TabState, ProgressState, UpDownState, ToolTipState,
-                                  StatusBarState, DialogState, PopupMenuState, GradientBarState,
-                                  StripChartState>;
+using ControlState =
+    std::variant<ButtonState, StaticState, EditState, ListBoxState, ComboBoxState, ListViewState,
+                 TabState, ProgressState, UpDownState, ToolTipState, StatusBarState, DialogState,
+                 PopupMenuState, GradientBarState, StripChartState>;
 
 // Image lists are not windows; their record is reached from the HIMAGELIST (image_list.cpp).
 struct ImageListState {

@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,8 +87,8 @@ TEST(AboutPictureTest, ThePictureDecodesAndBrokenBytesDoNot) {
     for (std::size_t i = 60; i < corrupt.size() - 20; i += 7) {
         corrupt[i] ^= 0x5A;
     }
-    for (const auto& bytes : {std::vector<BYTE>{}, std::vector<BYTE>{'B', 'M', 0, 0}, truncated,
-                              corrupt}) {
+    for (const auto& bytes :
+         {std::vector<BYTE>{}, std::vector<BYTE>{'B', 'M', 0, 0}, truncated, corrupt}) {
         EXPECT_EQ(DecodePicture(bytes), nullptr) << bytes.size();
     }
 }
@@ -227,9 +227,11 @@ TEST_F(AboutBoxTest, APictureThatDoesNotDecodeOrIsMissingShowsItsErrorBox) {
 TEST_F(AboutBoxTest, AFailedOpenFallsBackToTheHtmCommandAndThenWarns) {
     // No display here: ShellExecute answers SE_ERR_NOASSOC. Without ".htm" that result stands.
     EXPECT_EQ(OpenHyperlink(nullptr, MakerWebAddress), 31);
-    EXPECT_EQ(boxes, std::vector<std::string>{
-                         "Halvo Ravlan: Unable to open hyperlink:\n\nThere is no application associated\nwith "
-                         "the given filename extension."});
+    EXPECT_EQ(
+        boxes,
+        std::vector<std::string>{
+            "Halvo Ravlan: Unable to open hyperlink:\n\nThere is no application associated\nwith "
+            "the given filename extension."});
 
     // With the class's command, WinExec runs it: a browser that is not one of ours is not
     // started, and its result is what the warning tells.
@@ -246,8 +248,9 @@ TEST_F(AboutBoxTest, AFailedOpenFallsBackToTheHtmCommandAndThenWarns) {
     set(".htm", "htmlfile");
     set("htmlfile\\shell\\open\\command", "\"C:\\Browser\\browse.exe\" -nohome \"%1\"");
     EXPECT_EQ(OpenHyperlink(nullptr, MakerWebAddress), 2);
-    EXPECT_EQ(boxes, std::vector<std::string>{
-                         "Halvo Ravlan: Unable to open hyperlink:\n\nThe specified file was not found."});
+    EXPECT_EQ(boxes,
+              std::vector<std::string>{
+                  "Halvo Ravlan: Unable to open hyperlink:\n\nThe specified file was not found."});
 }
 
 }  // namespace
