@@ -1,5 +1,8 @@
 #include "control_set_app.h"
 
+#include "about_dlg.h"
+#include "adapter_slot.h"
+
 #include "control_set_doc.h"
 #include "control_set_form_view.h"
 #include "main_frame.h"
@@ -57,7 +60,19 @@ bool CControlSetApp::AnotherInstanceAnswers() {
 }
 
 void CControlSetApp::OnAppAbout() {
-    // The About box opens here.
+    // The driver's version and build come from the current slot once the frame has its view;
+    // before an adapter is opened they are 0.
+    ULONG version = 0;
+    ULONG build = 0;
+    auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+    AdapterSlot* slot = CurrentSlot.load();
+    if (frame != nullptr && frame->GetActiveView() != nullptr && slot != nullptr) {
+        SlotLock lock(*slot);
+        version = slot->state.driverVersion;
+        build = slot->state.driverBuild;
+    }
+    CAboutDlg about(version, build);
+    about.DoModal();
 }
 
 OsInfo RavlanOsInfo() {

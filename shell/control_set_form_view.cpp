@@ -71,6 +71,8 @@ void CControlSetFormView::CreatePages() {
     siteSurveyPage = new CSiteSurveyPage;
     statisticPage = new CStatisticPage;
     signalPage = new CSignalPage;
+    siteSurveyPage->SetConfigPage(configPage);
+    statisticPage->SetSignalPage(signalPage);
     const struct {
         const char* title;
         CPageDialog* page;

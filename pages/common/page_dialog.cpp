@@ -12,3 +12,28 @@ BOOL CPageDialog::CreatePage(CWnd* pageView, CTabCtrl* pageTabs) {
     // A child of the tab control, numbered by its template; the view shows and places it.
     return CreateFromTemplate(m_nIDTemplate, pageTabs->m_hWnd, true);
 }
+
+BEGIN_MESSAGE_MAP(CPageDialog, CDialog)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+void CPageDialog::StartRefreshTimer(UINT_PTR id, UINT milliseconds) {
+    refreshTimer = id;
+    SetTimer(id, milliseconds, nullptr);
+}
+
+void CPageDialog::OnTimer(UINT_PTR id) {
+    if (refreshTimer != 0 && id == refreshTimer) {
+        OnRefreshTimer();
+        return;
+    }
+    CDialog::OnTimer(id);
+}
+
+void CPageDialog::OnDestroy() {
+    if (refreshTimer != 0) {
+        KillTimer(refreshTimer);
+    }
+    CDialog::OnDestroy();
+}

@@ -23,6 +23,14 @@ class CPageDialog : public CDialog {
     BOOL Refresh() const { return refresh.load(); }
 
   protected:
+    // A page refreshed by a timer of its own: started at dialog initialisation, killed when the
+    // page goes; each tick runs OnRefreshTimer.
+    void StartRefreshTimer(UINT_PTR id, UINT milliseconds);
+    virtual void OnRefreshTimer() {}
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
     // A page lives as long as the view: Enter and Escape inside it end nothing. A page that
     // has an IDOK button maps the button's click itself.
     void OnOK() override {}
@@ -31,4 +39,7 @@ class CPageDialog : public CDialog {
     CWnd* view = nullptr;
     CTabCtrl* tabs = nullptr;
     std::atomic<BOOL> refresh{TRUE};
+
+  private:
+    UINT_PTR refreshTimer = 0;
 };

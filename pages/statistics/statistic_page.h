@@ -1,7 +1,15 @@
-// The "Statistic" tab (dialog 133). The counter lists come with the pages work.
+// The "Statistic" tab (dialog 133): the transmit and receive counters the poll thread keeps in
+// the current slot, in two lists refreshed every second, the last receive row being the packet
+// error ratio computed here. Two hidden buttons clear the adapter's statistics and pause the
+// refresh.
 #pragma once
 
+#include <string>
+
+#include "adapter_slot.h"
 #include "page_dialog.h"
+
+class CSignalPage;
 
 class CStatisticPage : public CPageDialog {
     DECLARE_DYNAMIC(CStatisticPage)
@@ -9,9 +17,26 @@ class CStatisticPage : public CPageDialog {
     enum { IDD = 133 };
     CStatisticPage();
 
+    // The Signal page whose quality history a successful Reset starts again (the view's).
+    void SetSignalPage(CSignalPage* page) { signalPage = page; }
     // The hidden "Reset" and "Pause" buttons.
     virtual void EnableZeroConfigButtons(bool enable);
+    // One refresh, as the timer runs it.
+    void RefreshCounters();
 
   protected:
+    BOOL OnInitDialog() override;
+    void OnRefreshTimer() override { RefreshCounters(); }
+    afx_msg void OnReset();
+    afx_msg void OnPause();
     DECLARE_MESSAGE_MAP()
+
+  private:
+    CListCtrl transmitList;
+    CListCtrl receiveList;
+    CSignalPage* signalPage = nullptr;
 };
+
+// "%3.2f" of (f x 100) / (r + f), with the product and the sum in unsigned 32-bit arithmetic as
+// the counters wrap, and 0 when the sum is 0. f: FCS errors, r: packets received OK.
+std::string PacketErrorRatioText(ULONG fcsErrors, ULONG receivedOk);

@@ -35,6 +35,9 @@ nlohmann::json SnapshotToJson(const afx::ControlSnapshot& snapshot) {
     if (snapshot.range) {
         node["range"] = {snapshot.range->first, snapshot.range->second};
     }
+    if (!snapshot.samples.empty()) {
+        node["samples"] = snapshot.samples;
+    }
     nlohmann::json children = nlohmann::json::array();
     for (const afx::ControlSnapshot& child : snapshot.children) {
         children.push_back(SnapshotToJson(child));

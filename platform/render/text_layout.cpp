@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "afx/controls/control_base.h"
+#include "afx/controls/control_state.h"
 
 namespace render {
 
@@ -131,6 +132,13 @@ class Layout {
             line("[" + std::string(static_cast<std::size_t>(filled), '#') +
                  std::string(static_cast<std::size_t>(20 - filled), '-') + "] " +
                  std::to_string((*control.position - low) * 100 / span) + "%");
+        } else if (IsClass(control, afx::GRADIENTBAR_CLASSA) && control.position && control.range) {
+            line(Bar(*control.position, control.range->first, control.range->second));
+        } else if (IsClass(control, afx::STRIPCHART_CLASSA) && control.range) {
+            Mark(control);
+            for (const std::string& row : Chart(control, options.width - 4 - depth * 2)) {
+                Add(indent + row);
+            }
         } else if (IsClass(control, UPDOWN_CLASSA) && control.position) {
             line("<-/+> " + std::to_string(*control.position));
         } else if (IsClass(control, kDialogClassName)) {
@@ -143,6 +151,49 @@ class Layout {
         for (const afx::ControlSnapshot& child : control.children) {
             Control(child, depth + 1);
         }
+    }
+
+    // A bar with no percentage text: the utility's own bars show only their fill.
+    static std::string Bar(int position, int low, int high) {
+        const int span = std::max(1, high - low);
+        const int filled = std::clamp((position - low) * 20 / span, 0, 20);
+        return "[" + std::string(static_cast<std::size_t>(filled), '#') +
+               std::string(static_cast<std::size_t>(20 - filled), '-') + "]";
+    }
+
+    // A strip chart as a few rows of block characters: the newest values on the right, each
+    // column one value, eight steps a row.
+    static std::vector<std::string> Chart(const afx::ControlSnapshot& control, int width) {
+        static const char* const kBlocks[] = {" ",      "\u2581", "\u2582", "\u2583", "\u2584",
+                                              "\u2585", "\u2586", "\u2587", "\u2588"};
+        constexpr int kRows = 4;
+        const int columns = std::clamp(width, 10, 60);
+        const double low = control.range->first;
+        const double span = std::max(1, control.range->second - control.range->first);
+        const int count = static_cast<int>(control.samples.size());
+        std::vector<std::string> rows(kRows, "|");
+        for (int column = 0; column < columns; ++column) {
+            // Right-aligned: the last column is the newest value.
+            const int index = count - columns + column;
+            const int eighths =
+                index < 0
+                    ? 0
+                    : std::clamp(static_cast<int>(
+                                     (control.samples[static_cast<std::size_t>(index)] - low) /
+                                         span * kRows * 8 +
+                                     0.5),
+                                 0, kRows * 8);
+            for (int row = 0; row < kRows; ++row) {
+                const int level = std::clamp(eighths - (kRows - 1 - row) * 8, 0, 8);
+                rows[static_cast<std::size_t>(row)] += kBlocks[level];
+            }
+        }
+        for (std::string& row : rows) {
+            row += "|";
+        }
+        rows.push_back("+" + std::string(static_cast<std::size_t>(columns), '-') + "+ " +
+                       std::to_string(count) + " samples");
+        return rows;
     }
 
     void List(const afx::ControlSnapshot& control, const std::string& indent, char mark,

@@ -1,6 +1,7 @@
 // The form view's dialog (130) and the five pages' dialogs. Positions are dialog units; the view
 // and the pages place their controls again on WM_SIZE, so these are the starting layout. Every
 // page is a child dialog sized to the tab control's page area of the fixed 535 x 343 client.
+#include "afx/controls/control_state.h"
 #include "afxcmn.h"
 #include "afxwin.h"
 #include "ravlan_dialog_items.h"
@@ -125,19 +126,20 @@ DialogResource StatisticPage() {
 DialogResource SignalPage() {
     constexpr DWORD kBar = kShown | PBS_VERTICAL;
     constexpr DWORD kText = kShown | SS_CENTER;
-    return Page(IDD_SIGNAL_PAGE,
-                {
-                    Group("SS", 4, 2, 40, 92),
-                    Item(IDC_SIGNAL_STRENGTH_BAR, "msctls_progress32", "", kBar, 14, 12, 20, 66),
-                    Label("0%", 8, 82, 32, IDC_SIGNAL_STRENGTH_TEXT, kText),
-                    Item(IDC_SIGNAL_STRENGTH_HISTORY, "STATIC", "Signal Strength History",
-                         kShown | SS_SUNKEN, 50, 4, 233, 90),
-                    Group("SQ", 4, 98, 40, 92),
-                    Item(IDC_SIGNAL_QUALITY_BAR, "msctls_progress32", "", kBar, 14, 108, 20, 66),
-                    Label("0%", 8, 178, 32, IDC_SIGNAL_QUALITY_TEXT, kText),
-                    Item(IDC_SIGNAL_QUALITY_HISTORY, "STATIC", "Signal Quality History",
-                         kShown | SS_SUNKEN, 50, 100, 233, 90),
-                });
+    return Page(
+        IDD_SIGNAL_PAGE,
+        {
+            Group("SS", 4, 2, 40, 92),
+            Item(IDC_SIGNAL_STRENGTH_BAR, afx::GRADIENTBAR_CLASSA, "", kBar, 14, 12, 20, 66),
+            Label("0%", 8, 82, 32, IDC_SIGNAL_STRENGTH_TEXT, kText),
+            Item(IDC_SIGNAL_STRENGTH_HISTORY, "STATIC", "Signal Strength History",
+                 kShown | SS_SUNKEN, 50, 4, 233, 90),
+            Group("SQ", 4, 98, 40, 92),
+            Item(IDC_SIGNAL_QUALITY_BAR, afx::GRADIENTBAR_CLASSA, "", kBar, 14, 108, 20, 66),
+            Label("0%", 8, 178, 32, IDC_SIGNAL_QUALITY_TEXT, kText),
+            Item(IDC_SIGNAL_QUALITY_HISTORY, "STATIC", "Signal Quality History", kShown | SS_SUNKEN,
+                 50, 100, 233, 90),
+        });
 }
 
 }  // namespace

@@ -115,3 +115,11 @@
 #define IDC_WEP_SIZE_HEADING 1114
 #define IDC_WEP_KEY_INDEX_LABEL 1115
 #define IDS_WEP_KEY_HELP 57663  // three lines on how long a key is
+
+// The About box (dialog 100): its fields, the maker's text and the hyperlink. 1133 and 1039 are
+// the numbers the box's code names; the version fields' numbers nobody names.
+#define IDC_ABOUT_HYPERLINK 1039
+#define IDC_ABOUT_LIBRARY_TEXT 1133
+#define IDC_ABOUT_UTILITY_VERSION 1139
+#define IDC_ABOUT_DRIVER_VERSION 1140
+#define IDS_RAVRES_TEXT 3  // in "Ravres.dll"

@@ -55,6 +55,7 @@ std::shared_ptr<win32::ResourceBundle> RavlanResources() {
         bundle->dialogs.push_back(std::move(dialog));
     }
     bundle->dialogs.push_back(ravlan_resources::WepKeyDialog());
+    bundle->dialogs.push_back(ravlan_resources::AboutDialog());
     bundle->menus = {FrameMenu()};
     bundle->accelerators = {
         {IDR_MAINFRAME, {{FVIRTKEY | FCONTROL, static_cast<WORD>('P'), ID_PROFILE}}}};

@@ -19,4 +19,5 @@ win32::DialogResource WepKeyDialog();
 std::vector<win32::StringResource> Strings();
 // The profile dialog (191) and the profile name dialog (192).
 std::vector<win32::DialogResource> ProfileDialogs();
+win32::DialogResource AboutDialog();
 }  // namespace ravlan_resources

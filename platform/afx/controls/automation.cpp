@@ -77,6 +77,12 @@ struct SnapshotReader {
         }
     }
     void operator()(const ProgressState& bar) const { Place(bar.position, bar.low, bar.high); }
+    void operator()(const GradientBarState& bar) const { Place(bar.position, bar.low, bar.high); }
+    void operator()(const StripChartState& chart) const {
+        Place(0, static_cast<int>(chart.low), static_cast<int>(chart.high));
+        snapshot.position.reset();
+        snapshot.samples = chart.points;
+    }
     void operator()(const UpDownState& updown) const {
         Place(updown.position, updown.low, updown.high);
     }
@@ -134,17 +140,30 @@ ControlSnapshot DescribeWindow(HWND window) {
     return snapshot;
 }
 
-HWND FindControl(HWND window, int id) {
+namespace {
+
+HWND FindControlIn(HWND window, int id, bool visibleOnly) {
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
-        if (GetDlgCtrlID(child) == id) {
+        if (GetDlgCtrlID(child) == id && (!visibleOnly || IsWindowVisible(child))) {
             return child;
         }
-        if (const HWND inner = FindControl(child, id)) {
+        if (const HWND inner = FindControlIn(child, id, visibleOnly)) {
             return inner;
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+HWND FindControl(HWND window, int id) {
+    // The pages of a tab control number their controls each on their own, so one id may name a
+    // control on a hidden page and another on the page a person sees: that one is meant.
+    if (const HWND visible = FindControlIn(window, id, true)) {
+        return visible;
+    }
+    return FindControlIn(window, id, false);
 }
 
 bool ClickControl(HWND control, int item) {

@@ -32,12 +32,14 @@ struct ControlSnapshot {
     int focusItem = -1;                // a list control's focus row
     std::optional<int> position;       // progress bar and up-down control
     std::optional<std::pair<int, int>> range;
+    std::vector<double> samples;  // a strip chart's values, oldest first
     std::vector<ControlSnapshot> children;
 };
 
 // The window and its children, recursively, in z-order (the dialog's tab order).
 ControlSnapshot DescribeWindow(HWND window);
-// The first descendant with this control id (depth first), or null.
+// The first visible descendant with this control id (depth first), else the first hidden one,
+// or null.
 HWND FindControl(HWND window, int id);
 
 // A person's input, run on the control's thread (SendMessage), so any thread may call these;

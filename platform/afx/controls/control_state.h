@@ -113,6 +113,42 @@ struct ProgressState {
     int step = 10;
 };
 
+// The utility's own bar (Ravlan's pages/controls/gradient_bar.cpp): a progress bar painted as a
+// colour gradient from `startColor` at the low end to `endColor` at the position, on
+// `backColor`, with or without a percentage text.
+// The two classes' names, so the renderers know them; their procedures are the program's own.
+inline constexpr const char* GRADIENTBAR_CLASSA = "GradientBar";
+inline constexpr const char* STRIPCHART_CLASSA = "StripChart";
+struct GradientBarState {
+    int low = 0;
+    int high = 100;
+    int position = 0;
+    int step = 10;
+    DWORD startColor = 0x000000;  // COLORREF
+    DWORD endColor = 0xFFFFFF;
+    DWORD backColor = 0x000000;
+    bool showPercent = true;
+};
+
+// The utility's own strip chart (Ravlan's pages/controls/strip_chart.cpp): each new value
+// scrolls the plot one step to the left. `points` holds the values shown, oldest first, at most
+// `capacity` of them (one per step across the plot).
+struct StripChartState {
+    double low = 0;
+    double high = 100;
+    DWORD backColor = 0x000000;  // COLORREF
+    DWORD gridColor = 0x408000;
+    DWORD plotColor = 0x00FF00;
+    int horizontalLines = 6;
+    int verticalLines = 22;
+    std::string xTitle;
+    std::string yTitle;
+    std::string bottomLabel;
+    std::string topLabel;
+    int capacity = 100;
+    std::vector<double> points;
+};
+
 // Up-down controls (progress_updown.cpp). The range may run high to low; the control's own
 // default runs from 100 down to 0.
 struct UpDownState {
@@ -154,9 +190,10 @@ struct PopupMenuState {
     bool ended = false;
 };
 
-using ControlState = std::variant<ButtonState, StaticState, EditState, ListBoxState, ComboBoxState,
-                                  ListViewState, TabState, ProgressState, UpDownState, ToolTipState,
-                                  StatusBarState, DialogState, PopupMenuState>;
+using ControlState =
+    std::variant<ButtonState, StaticState, EditState, ListBoxState, ComboBoxState, ListViewState,
+                 TabState, ProgressState, UpDownState, ToolTipState, StatusBarState, DialogState,
+                 PopupMenuState, GradientBarState, StripChartState>;
 
 // Image lists are not windows; their record is reached from the HIMAGELIST (image_list.cpp).
 struct ImageListState {

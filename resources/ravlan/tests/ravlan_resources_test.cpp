@@ -7,6 +7,7 @@
 
 #include "afx/controls/dialog_manager.h"
 #include "afxwin.h"
+#include "gradient_bar.h"
 #include "gridkit/grid_window.h"
 #include "ravlan_ids.h"
 #include "ravlan_resources.h"
@@ -123,8 +124,9 @@ TEST_F(RavlanResourcesTest, ProductVersionIsFoundUnderTheVersionBlockString) {
 
 TEST_F(RavlanResourcesTest, EveryDialogBuildsWithAllItsControls) {
     gridkit::RegisterGridClass();  // the site survey's grid is named by class in its template
+    RegisterGradientBarClass();    // as are the Signal page's bars
     const auto bundle = win32::FindResourceBundle(module);
-    ASSERT_EQ(bundle->dialogs.size(), 9u);  // the form view, five pages, the WEP key dialog, 191, 192
+    ASSERT_EQ(bundle->dialogs.size(), 10u);  // the form view, five pages, 132, 191, 192, 100
     // The form view and the pages are child dialogs: they need a window to live in.
     win32::DialogResource frame;
     frame.style = WS_POPUP;

@@ -303,4 +303,93 @@ INSTANTIATE_TEST_SUITE_P(
                       Closer{"PowerResume", {"power", "resume"}}),
     [](const ::testing::TestParamInfo<Closer>& info) { return std::string(info.param.name); });
 
+// The pages fed by the simulated air: the site survey's list after a scan, the Signal page's
+// bar and chart following a signal the control interface moves, and the Statistic page's
+// counters growing with the generated traffic.
+constexpr int kSurveyGrid = 1138;
+constexpr int kRescan = 1018;
+constexpr int kStrengthBar = 1044;
+constexpr int kStrengthChart = 1042;
+constexpr int kReceiveList = 1137;
+
+// The default computer with fifty more networks in its air, restarted before the utility
+// starts: the adapter scans once at its start, so the survey's first list holds them all.
+class RavlanCrowdedAirTest : public RavlanEndToEndTest {
+  protected:
+    void SetUp() override {
+        const Ran shown = Simhost({"scenario", "show"});
+        ASSERT_EQ(shown.code, 0) << shown.err;
+        json scenario = json::parse(shown.out);
+        for (int number = 1; number <= 50; ++number) {
+            char bssid[18];
+            std::snprintf(bssid, sizeof bssid, "02:50:00:00:00:%02X", number);
+            scenario["networks"].push_back({{"ssid", "Net" + std::to_string(number)},
+                                            {"bssid", bssid},
+                                            {"channel", 1 + number % 11},
+                                            {"rssi", -60}});
+        }
+        const std::string file = computer.directory + "/crowded.json";
+        std::ofstream(file) << scenario.dump();
+        ASSERT_EQ(Simhost({"stop"}).code, 0);
+        const Ran served = Simhost({"serve", "--detach", "--scenario", file});
+        ASSERT_EQ(served.code, 0) << served.err;
+        RavlanEndToEndTest::SetUp();
+    }
+};
+
+TEST_F(RavlanCrowdedAirTest, FiftyNetworksInTheAirFillTheSurveysFortyOneRows) {
+    json rows;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const json tree = Dump();
+            const json* grid = FindControl(tree, kSurveyGrid);
+            rows = grid != nullptr ? grid->at("items") : json();
+            return rows.size() == 42 && rows[41][1] != "";
+        },
+        30s))
+        << rows.dump();
+    int networks = 0;
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        networks += rows[row][1].get<std::string>().empty() ? 0 : 1;
+    }
+    EXPECT_EQ(networks, 41);
+}
+
+TEST_F(RavlanEndToEndTest, TheSignalBarAndChartFollowTheSignalOfTheNetwork) {
+    const auto strength = [&] {
+        const json tree = Dump();
+        const json* bar = FindControl(tree, kStrengthBar);
+        return bar != nullptr && bar->contains("position") ? bar->at("position").get<int>() : -1;
+    };
+    ASSERT_EQ(Simhost({"signal", kAdapterMac, "-30"}).code, 0);
+    // -30 dBm and a drift of 2 dBm at most: 78 to 82.
+    ASSERT_TRUE(Eventually([&] { return strength() >= 78 && strength() <= 82; }, 20s))
+        << strength();
+    ASSERT_EQ(Simhost({"signal", kAdapterMac, "-85"}).code, 0);
+    ASSERT_TRUE(Eventually([&] { return strength() >= 23 && strength() <= 27; }, 20s))
+        << strength();
+    const json tree = Dump();
+    const json* chart = FindControl(tree, kStrengthChart);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(chart->contains("samples"));
+    const json& samples = chart->at("samples");
+    EXPECT_GT(samples.size(), 2U);
+    bool high = false;
+    for (const json& sample : samples) {
+        high = high || sample.get<double>() >= 78;
+    }
+    EXPECT_TRUE(high) << samples.dump();
+}
+
+TEST_F(RavlanEndToEndTest, TrafficInTheAirMakesTheStatisticCountersGrow) {
+    const auto received = [&] {
+        const json tree = Dump();
+        const json* list = FindControl(tree, kReceiveList);
+        return list != nullptr ? std::stoll(list->at("items")[0][2].get<std::string>()) : -1LL;
+    };
+    long long first = 0;
+    ASSERT_TRUE(Eventually([&] { return (first = received()) > 0; }, 20s));
+    ASSERT_TRUE(Eventually([&] { return received() > first; }, 20s)) << first;
+}
+
 }  // namespace
