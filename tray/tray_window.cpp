@@ -111,7 +111,7 @@ BOOL TrayWindow::NotifyIcon(DWORD operation, UINT flags, UINT iconId) {
     data.uID = TrayIconId;
     data.uFlags = flags;
     data.uCallbackMessage = tray::TrayNotifyMessage;
-    data.hIcon = AfxGetApp()->LoadIcon(iconId);
+    data.hIcon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(iconId));
     std::strncpy(data.szTip, LoadText(IDS_TRAY_TIP), sizeof data.szTip - 1);
     return Shell_NotifyIcon(operation, &data);
 }
