@@ -1,4 +1,5 @@
 #include "tray_window.h"
+#include "afx/main_window.h"
 
 #include <strings.h>
 
@@ -92,16 +93,7 @@ void TrayWindow::OnDestroy() {
 
 void TrayWindow::OnNcDestroy() {
     CDialog::OnNcDestroy();
-    // The main window going ends the program's message loop.
-    CWinThread* thread = AfxGetThread();
-    if (thread != nullptr && thread->m_pMainWnd == this) {
-        thread->m_pMainWnd = nullptr;
-        PostQuitMessage(0);
-    }
-    CWinApp* app = AfxGetApp();
-    if (app != nullptr && app->m_pMainWnd == this) {
-        app->m_pMainWnd = nullptr;
-    }
+    AfxMainWindowGone(this);  // the program ends with its main window
 }
 
 BOOL TrayWindow::NotifyIcon(DWORD operation, UINT flags, UINT iconId) {

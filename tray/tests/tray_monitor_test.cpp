@@ -216,7 +216,11 @@ TEST_P(DefaultProfileMatch, OnlyAnExactNameIsFollowed) {
 
 INSTANTIATE_TEST_SUITE_P(Names, DefaultProfileMatch,
                          ::testing::Values(MatchCase{"Work", true}, MatchCase{"work", false},
-                                           MatchCase{"", false}, MatchCase{"Home", false}));
+                                           MatchCase{"", false}, MatchCase{"Home", false}),
+                         [](const ::testing::TestParamInfo<MatchCase>& info) {
+                             const std::string name = info.param.defaultName;
+                             return name.empty() ? std::string("NoName") : name;
+                         });
 
 TEST_F(TrayMonitorTest, TheBuiltInSettingsJoinAnyNetworkWhenNotAssociated) {
     // Nothing in the air at first: the adapter is not associated, so "ANY" is sent as length 0.
