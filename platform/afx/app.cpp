@@ -1,5 +1,6 @@
 // CWinThread, CWinApp, AfxBeginThread and the global calls.
 #include "afx/app.h"
+#include "afx/main_window.h"
 
 #include <atomic>
 
@@ -342,4 +343,16 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE, LPTSTR commandLine, int show) {
         return app->ExitInstance();
     }
     return app->Run();
+}
+
+void AfxMainWindowGone(CWnd* window) {
+    CWinThread* thread = AfxGetThread();
+    if (thread != nullptr && thread->m_pMainWnd == window) {
+        thread->m_pMainWnd = nullptr;
+        PostQuitMessage(0);
+    }
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->m_pMainWnd == window) {
+        app->m_pMainWnd = nullptr;
+    }
 }

@@ -1,6 +1,7 @@
 // CFrameWnd: creation from the template's resources, the layout of bars and view, command
 // routing, menu updates, closing and the end of the application.
 #include "afx/frame.h"
+#include "afx/main_window.h"
 
 #include "afx/app.h"
 #include "afx/self_delete.h"
@@ -350,16 +351,7 @@ void CFrameWnd::OnSize(UINT type, int cx, int cy) {
 }
 
 void CFrameWnd::OnNcDestroy() {
-    // The main window going ends its thread's message loop (and so the application's Run).
-    CWinThread* thread = AfxGetThread();
-    if (thread != nullptr && thread->m_pMainWnd == this) {
-        thread->m_pMainWnd = nullptr;
-        PostQuitMessage(0);
-    }
-    CWinApp* app = AfxGetApp();
-    if (app != nullptr && app->m_pMainWnd == this) {
-        app->m_pMainWnd = nullptr;
-    }
+    AfxMainWindowGone(this);
     if (m_hWnd != nullptr) {
         const HMENU menu = ::GetMenu(m_hWnd);
         if (menu != nullptr && menu != m_hMenuDefault) {

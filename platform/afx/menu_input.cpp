@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "afx/controls/control_input.h"
 #include "afx/controls/control_messages.h"
+#include "afx/controls/control_state.h"
 #include "afx/doc_view.h"
 #include "win32/resource_menu.h"
 #include "win32/window.h"
@@ -60,9 +62,18 @@ void OpenPopup(HWND window, HMENU popup, int position) {
                  MAKELPARAM(static_cast<WORD>(position), FALSE));
 }
 
+// The menu of a window of TrackPopupMenu (the tray's popup): its items are the commands.
+HMENU MenuOfPopupWindow(HWND window) {
+    const auto popup = ReadControlState<PopupMenuState>(window);
+    return popup ? popup->menu : nullptr;
+}
+
 }  // namespace
 
 HMENU MenuOfWindow(HWND window) {
+    if (const HMENU popup = MenuOfPopupWindow(window)) {
+        return popup;
+    }
     if (const HMENU bar = GetMenu(window)) {
         return bar;
     }
@@ -92,6 +103,18 @@ bool RefreshMenu(HWND window) {
 }
 
 bool ChooseMenuCommand(HWND window, UINT command) {
+    if (const HMENU popup = MenuOfPopupWindow(window)) {
+        // A person's choice in an open popup: the popup's own loop ends with the command.
+        std::vector<win32::MenuItemModel> items;
+        win32::ReadMenu(popup, &items);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].popup == nullptr && command != 0 && items[i].id == command &&
+                (items[i].state & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)) == 0) {
+                return PostMessageA(window, AFXM_INPUT_SELECT, i, 0) != FALSE;
+            }
+        }
+        return false;
+    }
     const HMENU menu = MenuOfWindow(window);
     std::vector<std::pair<HMENU, int>> path;
     if (menu == nullptr || command == 0 || !PathTo(menu, command, path)) {

@@ -21,7 +21,8 @@ struct MenuSnapshot {
 };
 
 // The menu a person sees on the window: its menu bar, or the menu a command bar of the window
-// holds (the CE edition's frame). Null when there is none.
+// holds (the CE edition's frame), or for an open popup of TrackPopupMenu its menu, whose items
+// a command then chooses as a person's click in it would. Null when there is none.
 HMENU MenuOfWindow(HWND window);
 // The window's menu bar as its model stands (the items' state as the last opening of each
 // popup left it; RefreshMenu first to see what a person would now). Empty without a menu.

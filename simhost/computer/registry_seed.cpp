@@ -125,6 +125,30 @@ std::string AdapterKeyPath(const ScenarioOs& os, const ScenarioAdapter& adapter)
     return std::string(classKey) + "\\" + instance;
 }
 
+// The Run key of the desktop systems, with the values the installation put there. Like the
+// adapters' values, an entry is added only where it is absent: one the user changed stays as it
+// is, and one taken away (Skylet's "Exit and do not Launch at Start Up") is back when the
+// computer starts again, as the scenario describes the installation.
+std::string SeedRunKey(const Scenario& scenario) {
+    if (scenario.os.platformId == kPlatformWin32Ce) {
+        return {};
+    }
+    Key key;
+    const LONG rc =
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, key.Out(), nullptr);
+    if (rc != ERROR_SUCCESS) {
+        return RegistryError(kRunKeyPath, rc);
+    }
+    for (const ScenarioRunEntry& entry : scenario.run) {
+        if (const LONG added = AddStringIfAbsent(key.Get(), entry.name.c_str(), entry.command);
+            added != ERROR_SUCCESS) {
+            return RegistryError(std::string(kRunKeyPath) + "\\" + entry.name, added);
+        }
+    }
+    return {};
+}
+
 std::string SeedRegistry(const Scenario& scenario) {
     // The installation wrote the adapters' keys with the right to; the scenario's user may not
     // have it, so the right is set last.
@@ -137,6 +161,9 @@ std::string SeedRegistry(const Scenario& scenario) {
         if (!error.empty()) {
             return error;
         }
+    }
+    if (std::string error = SeedRunKey(scenario); !error.empty()) {
+        return error;
     }
     rc = RegistrySetUser(scenario.user.name.c_str());
     if (rc != ERROR_SUCCESS) {

@@ -15,8 +15,12 @@
 // "Comm\<device name>\Parms" on CE.
 std::string AdapterKeyPath(const ScenarioOs& os, const ScenarioAdapter& adapter);
 
-// Writes the emulated user and the administrator right, and adds every adapter's key and values
-// where absent. Empty on success, else a message naming the key and the registry's error.
+// Where Windows keeps the programs that start when a user logs on.
+inline constexpr const char* kRunKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Writes the emulated user and the administrator right, adds every adapter's key and values
+// where absent, and makes the Run key with the scenario's entries where absent. Empty on success,
+// else a message naming the key and the registry's error.
 std::string SeedRegistry(const Scenario& scenario);
 
 // The four stored parameters as the driver reads them from the adapter's key: a missing key or

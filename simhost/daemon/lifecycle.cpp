@@ -25,6 +25,7 @@
 #include "simhost/daemon/computer_endpoint.h"
 #include "simhost/daemon/daemon_log.h"
 #include "simhost/daemon/io_manager_endpoint.h"
+#include "simhost/daemon/logon.h"
 #include "simhost/daemon/server.h"
 #include "simhost/transport/unix_socket.h"
 #include "win32/ntstatus.h"
@@ -267,6 +268,9 @@ int Serve(const ServeOptions& options) {
     if (options.detach) {
         Detach(report, LogPathIn(options.directory));
     }
+    // The programs the log-on starts find this computer by it; set while no other thread reads
+    // the environment.
+    ::setenv("SIMHOST_DIR", options.directory.c_str(), 1);
     // SIGTERM and SIGINT arrive through a descriptor the serve loop watches; no handler runs
     // in the middle of a thread. Threads made from here on inherit the mask.
     sigset_t stopSignals;
@@ -320,6 +324,7 @@ int Serve(const ServeOptions& options) {
             Reasserter reasserter(*services.services);
             log.Write("serving " + options.directory + " (pid " + std::to_string(::getpid()) + ")");
             report.Ready();
+            LogOnUser(scenario, [&log](const std::string& line) { log.Write(line); });
             server.Run(signals.Get());
             log.Write("stopping");
         }

@@ -137,6 +137,15 @@ struct ScenarioService {
     bool operator==(const ScenarioService&) const = default;
 };
 
+// A value under HKEY_LOCAL_MACHINE's Run key as the suite's installation left it: the user's
+// log-on starts its command (docs/scenario.md).
+struct ScenarioRunEntry {
+    std::string name;
+    std::string command;
+
+    bool operator==(const ScenarioRunEntry&) const = default;
+};
+
 struct Scenario {
     std::string comment;
     ScenarioOs os;
@@ -145,6 +154,10 @@ struct Scenario {
     std::vector<ScenarioNetwork> networks;
     std::vector<ScenarioFile> files;
     std::vector<ScenarioService> services;
+    // The Run key's values, written when the key is first made; and whether the emulated user
+    // logs on once the computer is up, which starts what the Run key then holds.
+    std::vector<ScenarioRunEntry> run;
+    bool logon = true;
 
     bool operator==(const Scenario&) const = default;
 };

@@ -129,6 +129,11 @@ std::string ScenarioToJson(const Scenario& scenario) {
                                         {"start", ServiceStartName(service.start)},
                                         {"running", service.running}});
         }
+        json["run"] = ordered_json::array();
+        for (const ScenarioRunEntry& entry : scenario.run) {
+            json["run"].push_back({{"name", entry.name}, {"command", entry.command}});
+        }
+        json["logon"] = scenario.logon;
         // An SSID may hold bytes that are no UTF-8; they are written replaced rather than
         // failing the whole dump.
         return json.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";

@@ -1,6 +1,8 @@
 // Reading a scenario file into a resolved Scenario. Every field the file leaves out takes the
 // default of its OS or model; everything the file says is checked, and the first fault found
 // ends the reading with a message that names the field.
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -40,6 +42,9 @@ constexpr size_t kMaxDescription = 259;
 constexpr size_t kMaxUserName = 20;
 constexpr size_t kMaxParameterText = 255;
 constexpr size_t kMaxName = 64;
+constexpr size_t kMaxRunEntries = 16;
+constexpr size_t kMaxRunName = 255;
+constexpr size_t kMaxRunCommand = 259;
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -537,13 +542,45 @@ std::vector<ScenarioService> ReadServices(const json* value, const ScenarioOs& o
     return services;
 }
 
+// ---- the Run key ----
+
+std::vector<ScenarioRunEntry> ReadRun(const json* value, const ScenarioOs& os) {
+    std::vector<ScenarioRunEntry> run;
+    if (value == nullptr) {
+        return run;
+    }
+    AsArray(*value, "run", kMaxRunEntries);
+    if (os.platformId == kPlatformWin32Ce && !value->empty()) {
+        Refuse("run", "Windows CE has no Run key");
+    }
+    for (size_t i = 0; i < value->size(); ++i) {
+        ObjectReader reader((*value)[i], IndexPath("run", i), {"name", "command"});
+        ScenarioRunEntry entry{reader.RequireString("name"), reader.RequireString("command")};
+        if (entry.name.empty() || entry.name.size() > kMaxRunName) {
+            Refuse(reader.PathOf("name"), "must be 1 to 255 characters");
+        }
+        if (entry.command.empty() || entry.command.size() > kMaxRunCommand) {
+            Refuse(reader.PathOf("command"), "must be 1 to 259 characters");
+        }
+        for (size_t earlier = 0; earlier < run.size(); ++earlier) {
+            if (strcasecmp(run[earlier].name.c_str(), entry.name.c_str()) == 0) {
+                Refuse(reader.PathOf("name"), "duplicate value " + Quote(entry.name) + " (also " +
+                                                  IndexPath("run", earlier) + ")");
+            }
+        }
+        run.push_back(std::move(entry));
+    }
+    return run;
+}
+
 Scenario ReadScenario(std::string_view text) {
     if (text.size() > kMaxScenarioBytes) {
         Refuse("scenario", "larger than 1 MiB");
     }
     json document = ParseJsonStrict(text);
-    ObjectReader reader(document, "",
-                        {"comment", "os", "user", "adapters", "networks", "files", "services"});
+    ObjectReader reader(
+        document, "",
+        {"comment", "os", "user", "adapters", "networks", "files", "services", "run", "logon"});
     Scenario scenario;
     scenario.comment = reader.String("comment").value_or("");
     scenario.os = ReadOs(reader.Find("os"));
@@ -552,6 +589,8 @@ Scenario ReadScenario(std::string_view text) {
     scenario.networks = ReadNetworks(reader.Find("networks"));
     scenario.files = ReadFiles(reader.Find("files"), scenario.os);
     scenario.services = ReadServices(reader.Find("services"), scenario.os);
+    scenario.run = ReadRun(reader.Find("run"), scenario.os);
+    scenario.logon = reader.Bool("logon").value_or(scenario.os.platformId != kPlatformWin32Ce);
     return scenario;
 }
 

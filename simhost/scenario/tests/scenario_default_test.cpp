@@ -64,7 +64,8 @@ const char* const kEveryField = R"({
       "beaconPeriod": 200, "atimWindow": 199 }
   ],
   "files": [ { "name": "wzcsapi.dll" }, { "name": "Ravres.dll", "location": "program" } ],
-  "services": [ { "name": "NTSIM", "type": "kernel", "start": "disabled" } ]
+  "services": [ { "name": "NTSIM", "type": "kernel", "start": "disabled" } ],
+  "logon": true
 })";
 
 TEST(ScenarioToJson, ReadingTheWrittenFileGivesTheSameScenario) {

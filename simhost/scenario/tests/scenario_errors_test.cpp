@@ -197,7 +197,18 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(or disabled))"},
         BadCase{"DisabledServiceRunning",
                 R"({"services": [{"name": "WZC", "start": "disabled", "running": true}]})",
-                "services[0].running: a disabled service cannot run"}),
+                "services[0].running: a disabled service cannot run"},
+        BadCase{"RunEntryWithoutCommand", R"({"run": [{"name": "Skylet"}]})",
+                "run[0].command: missing"},
+        BadCase{"RunEntryTwiceInOtherCase",
+                R"({"run": [{"name": "Skylet", "command": "Skylet.exe"},)"
+                R"( {"name": "SKYLET", "command": "x"}]})",
+                R"(run[1].name: duplicate value "SKYLET" (also run[0]))"},
+        BadCase{"RunEntryOnCe",
+                R"({"os": {"name": "ce"}, "run": [{"name": "Skylet", "command": "Skylet.exe"}]})",
+                "run: Windows CE has no Run key"},
+        BadCase{"LogonNotABoolean", R"({"logon": 1})",
+                "logon: expected true or false, found an integer"}),
     [](const testing::TestParamInfo<BadCase>& info) { return info.param.name; });
 
 TEST(BadScenario, ByteSoupIsRefusedNotCrashedOn) {
