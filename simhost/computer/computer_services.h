@@ -29,6 +29,14 @@
 // choosing, by the file its service's ImagePath names ("ntsim.sys"): that file must then be on
 // the emulated drive, as Windows would need it to load the driver.
 struct DriverImage {
+    DriverImage(std::string serviceName, PDRIVER_INITIALIZE driverEntry)
+        : serviceName(std::move(serviceName)), driverEntry(driverEntry) {}
+    static DriverImage ForFile(std::string fileName, PDRIVER_INITIALIZE driverEntry) {
+        DriverImage image({}, driverEntry);
+        image.fileName = std::move(fileName);
+        return image;
+    }
+
     std::string serviceName;
     PDRIVER_INITIALIZE driverEntry = nullptr;
     std::string fileName;  // set instead of serviceName

@@ -234,9 +234,9 @@ class Reasserter {
 // system (NT 4 calls it Ferrox4; the same code falls back to NDIS 4.0 there), and NTSIM, which
 // the uninstall helper installs from its file under a name of its own.
 std::vector<DriverImage> DriverImages() {
-    return {{"Ferrox5", &Ferrox5DriverEntry, ""},
-            {"Ferrox4", &Ferrox5DriverEntry, ""},
-            {"", &NtsimDriverEntry, "ntsim.sys"}};
+    return {{"Ferrox5", &Ferrox5DriverEntry},
+            {"Ferrox4", &Ferrox5DriverEntry},
+            DriverImage::ForFile("ntsim.sys", &NtsimDriverEntry)};
 }
 
 }  // namespace

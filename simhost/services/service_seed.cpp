@@ -56,10 +56,6 @@ std::string WindowsDirectory(const ScenarioOs& os) {
     return winnt ? "C:\\WINNT" : "C:\\WINDOWS";
 }
 
-bool IsProtocolDriverService(const std::string& name) {
-    return EqualsNoCase(name, "Ferrox5") || EqualsNoCase(name, "Ferrox4");
-}
-
 ServiceConfig ConfigFor(const ScenarioService& service, const ScenarioOs& os) {
     ServiceConfig config;
     config.name = SystemServiceName(service.name);

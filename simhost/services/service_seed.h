@@ -20,8 +20,6 @@ inline constexpr const char* kWlanServiceName = "WLANSVC";
 std::string SystemServiceName(const std::string& scenarioName);
 // "C:\WINDOWS" (or "C:\WINNT" on NT 4 and 2000).
 std::string WindowsDirectory(const ScenarioOs& os);
-// True for the protocol driver's service ("Ferrox5", or "Ferrox4" on NT 4).
-bool IsProtocolDriverService(const std::string& name);
 ServiceConfig ConfigFor(const ScenarioService& service, const ScenarioOs& os);
 
 // Writes the absent service keys and values of the scenario's services, and each service's

@@ -52,9 +52,9 @@ class InProcessComputer : public ::testing::Test {
     }
 
     static std::vector<DriverImage> DefaultDrivers() {
-        return {{"Ferrox5", &Ferrox5DriverEntry, ""},
-                {"Ferrox4", &Ferrox5DriverEntry, ""},
-                {"", &NtsimDriverEntry, "ntsim.sys"}};
+        return {{"Ferrox5", &Ferrox5DriverEntry},
+                {"Ferrox4", &Ferrox5DriverEntry},
+                DriverImage::ForFile("ntsim.sys", &NtsimDriverEntry)};
     }
 
     void Shutdown() {

@@ -55,29 +55,23 @@ struct Scan {
 
 class PciScanTest : public UninstallTest {
   protected:
-    // The caller's buffer is exactly 256 bytes, so the sanitizer sees any write beyond it.
-    Scan ScanNt(const std::string& directory) {
+    // The caller's buffer is exactly 256 bytes, so the sanitizer sees any write beyond it; it
+    // starts with `input` (ended by a NUL when shorter) and filler after it.
+    static Scan Run(LONG (*scanner)(HWND, ULONG*, char*), const std::string& input = "") {
         auto buffer = std::make_unique<std::array<char, 256>>();
         buffer->fill('\x7F');
-        std::memcpy(buffer->data(), directory.data(), std::min<size_t>(directory.size(), 256));
-        if (directory.size() < 256) {
-            (*buffer)[directory.size()] = '\0';
+        std::memcpy(buffer->data(), input.data(), std::min<size_t>(input.size(), 256));
+        if (input.size() < 256) {
+            (*buffer)[input.size()] = '\0';
         }
         Scan scan;
-        scan.result = IsKestrinNICNT(nullptr, &scan.count, buffer->data());
+        scan.result = scanner(nullptr, &scan.count, buffer->data());
         scan.text.assign(buffer->data(), strnlen(buffer->data(), 256));
         EXPECT_LT(scan.text.size(), 256u) << "the list must end with a NUL inside the buffer";
         return scan;
     }
-    Scan Scan9x() {
-        auto buffer = std::make_unique<std::array<char, 256>>();
-        buffer->fill('\x7F');
-        Scan scan;
-        scan.result = IsKestrinNIC9X(nullptr, &scan.count, buffer->data());
-        scan.text.assign(buffer->data(), strnlen(buffer->data(), 256));
-        EXPECT_LT(scan.text.size(), 256u);
-        return scan;
-    }
+    Scan ScanNt(const std::string& directory) { return Run(IsKestrinNICNT, directory); }
+    Scan Scan9x() { return Run(IsKestrinNIC9X); }
 };
 
 TEST_F(PciScanTest, TheNtScanInstallsNtsimAndNamesBothControllersThenAppends) {
