@@ -53,6 +53,12 @@ struct Scan {
     std::string text;
 };
 
+void ExpectNothingFound(const Scan& scan) {
+    EXPECT_EQ(scan.result, 0);
+    EXPECT_EQ(scan.count, 0u);
+    EXPECT_EQ(scan.text, "");
+}
+
 class PciScanTest : public UninstallTest {
   protected:
     // The caller's buffer is exactly 256 bytes, so the sanitizer sees any write beyond it; it
@@ -110,10 +116,7 @@ TEST_F(PciScanTest, The9xScanReadsThePortsWithTheLocationItsVersionUses) {
 TEST_F(PciScanTest, TheNtFamilyRefusesPortIo) {
     Boot(Scenario(R"({"name": "xp", "servicePack": 2})", kNtsimFile, ""));
     Load();
-    const Scan ports = Scan9x();
-    EXPECT_EQ(ports.result, 0);
-    EXPECT_EQ(ports.count, 0u);
-    EXPECT_EQ(ports.text, "");
+    ExpectNothingFound(Scan9x());
 }
 
 TEST_F(PciScanTest, ALongListIsCutAfterTheLastWholeEntry) {
@@ -140,20 +143,14 @@ TEST_F(PciScanTest, ALongListIsCutAfterTheLastWholeEntry) {
 TEST_F(PciScanTest, WithoutTheDriverFileNothingIsFound) {
     Boot(Scenario(R"({"name": "xp", "servicePack": 2})", "", ""));
     Load();
-    const Scan scan = ScanNt(kProgramDirectory);
-    EXPECT_EQ(scan.result, 0);
-    EXPECT_EQ(scan.count, 0u);
-    EXPECT_EQ(scan.text, "");
+    ExpectNothingFound(ScanNt(kProgramDirectory));
     EXPECT_NE(ServiceState("NTSIM"), std::optional<DWORD>(SERVICE_RUNNING));
 }
 
 TEST_F(PciScanTest, ADirectoryOf256BytesWithoutANulIsReadWithinTheBuffer) {
     Boot(Scenario(R"({"name": "xp", "servicePack": 2})", kNtsimFile, ""));
     Load();
-    const Scan scan = ScanNt(std::string(256, 'D'));
-    EXPECT_EQ(scan.result, 0);
-    EXPECT_EQ(scan.count, 0u);
-    EXPECT_EQ(scan.text, "");
+    ExpectNothingFound(ScanNt(std::string(256, 'D')));
 }
 
 // An NTSIM that gives fewer bytes than asked: every function is skipped.
@@ -177,10 +174,7 @@ TEST_F(PciScanTest, AShortAnswerFindsNothing) {
     drivers.back().driverEntry = &ShortNtsimEntry;
     Boot(Scenario(R"({"name": "xp", "servicePack": 2})", kNtsimFile, ""), drivers);
     Load();
-    const Scan scan = ScanNt(kProgramDirectory);
-    EXPECT_EQ(scan.result, 0);
-    EXPECT_EQ(scan.count, 0u);
-    EXPECT_EQ(scan.text, "");
+    ExpectNothingFound(ScanNt(kProgramDirectory));
     EXPECT_EQ(ServiceState("NTSIM"), std::optional<DWORD>(SERVICE_RUNNING));
 }
 
