@@ -38,7 +38,8 @@ ComputerServices::ComputerServices(SimComputer& computer, const std::string& sta
                                    std::vector<DriverImage> drivers)
     : computer(computer),
       drivers(std::move(drivers)),
-      drive(stateDirectory, computer.GetScenario().os) {
+      drive(stateDirectory, computer.GetScenario().os),
+      pciPorts(computer.GetKernel()) {
     const Scenario& scenario = computer.GetScenario();
     const std::string preferred = PreferredNetworkFor(scenario);
     AdapterControl& adapters = *this;
@@ -64,6 +65,7 @@ std::string ComputerServices::Start() {
     if (rc != ERROR_SUCCESS) {
         return "cannot seed the services' registry values (error " + std::to_string(rc) + ")";
     }
+    InstallPciBus(computer.GetKernel(), scenario);
     if (drive.Prepare(scenario.files) != ERROR_SUCCESS) {
         return "cannot make the emulated drive in " + drive.Root().string();
     }
@@ -214,10 +216,22 @@ bool ComputerServices::OnNetwork(const std::string& deviceName, const std::strin
     return status.associated && status.ssid == wanted && status.desiredSsid == wanted;
 }
 
+bool ComputerServices::ImageMatches(const DriverImage& image, const std::string& serviceName,
+                                    const std::string& imagePath) const {
+    if (image.fileName.empty()) {
+        // The suite's own drivers: linked in, so their path only names the file on Windows.
+        return EqualsNoCase(image.serviceName, serviceName);
+    }
+    // "\??\C:\..." is the object manager's form of the same path.
+    std::string path = imagePath.rfind("\\??\\", 0) == 0 ? imagePath.substr(4) : imagePath;
+    const std::size_t slash = path.find_last_of('\\');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    return EqualsNoCase(file, image.fileName) && drive.FindPath(path).has_value();
+}
+
 DWORD ComputerServices::LoadDriver(const std::string& serviceName, const std::string& imagePath) {
-    (void)imagePath;  // the images are linked in; the path only names the file on Windows
     for (const DriverImage& image : drivers) {
-        if (!EqualsNoCase(image.serviceName, serviceName)) {
+        if (!ImageMatches(image, serviceName, imagePath)) {
             continue;
         }
         PDRIVER_OBJECT driver = nullptr;

@@ -19,15 +19,27 @@
 #include "device_manager.h"
 #include "emulated_drive.h"
 #include "os_version.h"
+#include "pci_bus.h"
 #include "service_manager.h"
 #include "wlan_service.h"
 #include "zero_config.h"
 
-// A kernel driver the service manager can start: its service name (any letter case) and its
-// entry point, linked into simhost.
+// A kernel driver the service manager can start: its entry point, linked into simhost, found by
+// the service's name (any letter case), or, for a driver a program installs under a name of its
+// choosing, by the file its service's ImagePath names ("ntsim.sys"): that file must then be on
+// the emulated drive, as Windows would need it to load the driver.
 struct DriverImage {
+    DriverImage(std::string serviceName, PDRIVER_INITIALIZE driverEntry)
+        : serviceName(std::move(serviceName)), driverEntry(driverEntry) {}
+    static DriverImage ForFile(std::string fileName, PDRIVER_INITIALIZE driverEntry) {
+        DriverImage image({}, driverEntry);
+        image.fileName = std::move(fileName);
+        return image;
+    }
+
     std::string serviceName;
     PDRIVER_INITIALIZE driverEntry = nullptr;
+    std::string fileName;  // set instead of serviceName
 };
 
 class ComputerServices;
@@ -58,6 +70,8 @@ class ComputerServices final : private AdapterControl, private DriverLoader {
     ZeroConfigService& ZeroConfig() { return *zeroConfig; }
     WlanService& Wlan() { return *wlan; }
     const EmulatedDrive& Drive() const { return drive; }
+    // The PCI configuration ports, which programs of the 9x family reach with port I/O.
+    PciConfigPorts& PciPorts() { return pciPorts; }
     OsVersionAnswer VersionEx() const { return GetVersionExAnswer(computer.GetScenario().os); }
     DWORD Version() const { return GetVersionAnswer(computer.GetScenario().os); }
 
@@ -84,10 +98,13 @@ class ComputerServices final : private AdapterControl, private DriverLoader {
     DWORD UnloadDriver(const std::string& serviceName) override;
 
     bool IsPresent(const std::string& deviceName) const;
+    bool ImageMatches(const DriverImage& image, const std::string& serviceName,
+                      const std::string& imagePath) const;
 
     SimComputer& computer;
     const std::vector<DriverImage> drivers;
     EmulatedDrive drive;
+    PciConfigPorts pciPorts;
     std::mutex driversMutex;
     std::map<std::string, PDRIVER_OBJECT> loaded;  // by folded service name
     // The services refer to each other in this order; they are destroyed the other way round.

@@ -21,6 +21,7 @@
 #include "computer/computer_services.h"
 #include "ddk/io_manager.h"
 #include "driver/ferrox5_interface.h"
+#include "ntsim_driver.h"
 #include "simclient/simhost_process.h"
 #include "simhost/daemon/computer_endpoint.h"
 #include "simhost/daemon/daemon_log.h"
@@ -231,9 +232,12 @@ class Reasserter {
 };
 
 // The kernel drivers simhost carries: the protocol driver, under its service's name on every
-// system (NT 4 calls it Ferrox4; the same code falls back to NDIS 4.0 there).
+// system (NT 4 calls it Ferrox4; the same code falls back to NDIS 4.0 there), and NTSIM, which
+// the uninstall helper installs from its file under a name of its own.
 std::vector<DriverImage> DriverImages() {
-    return {{"Ferrox5", &Ferrox5DriverEntry}, {"Ferrox4", &Ferrox5DriverEntry}};
+    return {{"Ferrox5", &Ferrox5DriverEntry},
+            {"Ferrox4", &Ferrox5DriverEntry},
+            DriverImage::ForFile("ntsim.sys", &NtsimDriverEntry)};
 }
 
 }  // namespace

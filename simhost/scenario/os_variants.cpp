@@ -103,12 +103,15 @@ std::vector<ScenarioService> DefaultServices(const ScenarioOs& os) {
     }
     // NT 4 knows the protocol driver under its NDIS 4 name.
     const char* driver = os.major == 4 ? "Ferrox4" : "Ferrox5";
-    services.push_back({driver, ScenarioServiceType::Kernel, ScenarioServiceStart::Auto, true});
+    // One product, the suite, uses the protocol driver's file.
+    services.push_back(
+        {driver, ScenarioServiceType::Kernel, ScenarioServiceStart::Auto, true, "", 1});
     if (os.major == 5 && os.minor >= 1) {
-        services.push_back({"WZC", ScenarioServiceType::Win32, ScenarioServiceStart::Auto, true});
+        services.push_back(
+            {"WZC", ScenarioServiceType::Win32, ScenarioServiceStart::Auto, true, "", {}});
     } else if (os.major >= 6) {
         services.push_back(
-            {"WLANSVC", ScenarioServiceType::Win32, ScenarioServiceStart::Auto, true});
+            {"WLANSVC", ScenarioServiceType::Win32, ScenarioServiceStart::Auto, true, "", {}});
     }
     return services;
 }

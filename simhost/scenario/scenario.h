@@ -133,6 +133,12 @@ struct ScenarioService {
     ScenarioServiceType type = ScenarioServiceType::Win32;
     ScenarioServiceStart start = ScenarioServiceStart::Demand;
     bool running = false;
+    // The service key's "ImagePath"; empty: the system's own path for the service.
+    std::string imagePath;
+    // The reference count of the service's file under SharedDLLs, which the uninstall helper
+    // reads before it removes the driver; none: no value is written. The protocol driver's is 1
+    // (one product uses it) unless the file says otherwise.
+    std::optional<ULONG> sharedDlls;
 
     bool operator==(const ScenarioService&) const = default;
 };
@@ -144,6 +150,25 @@ struct ScenarioRunEntry {
     std::string command;
 
     bool operator==(const ScenarioRunEntry&) const = default;
+};
+
+// A function on the PCI bus beside the adapters' own (docs/scenario.md): another controller of
+// the maker, a PCI-to-PCI bridge (class 0x06, sub-class 0x04, with the bus it leads to), or
+// anything else the scan must pass over.
+struct ScenarioPciFunction {
+    ULONG bus = 0;       // 0-255
+    ULONG device = 0;    // 0-31
+    ULONG function = 0;  // 0-7
+    ULONG vendorId = 0;
+    ULONG deviceId = 0;
+    ULONG classCode = 0x02;
+    ULONG subClass = 0x80;
+    ULONG subsystemVendorId = 0;
+    ULONG subsystemId = 0;
+    ULONG revision = 0;
+    ULONG secondaryBus = 0;  // a bridge's: the bus behind it; 0 for anything else
+
+    bool operator==(const ScenarioPciFunction&) const = default;
 };
 
 struct Scenario {
@@ -158,6 +183,7 @@ struct Scenario {
     // logs on once the computer is up, which starts what the Run key then holds.
     std::vector<ScenarioRunEntry> run;
     bool logon = true;
+    std::vector<ScenarioPciFunction> pci;  // beyond the host bridge and the adapters' functions
 
     bool operator==(const Scenario&) const = default;
 };

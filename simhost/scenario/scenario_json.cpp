@@ -6,6 +6,7 @@
 
 #include "scenario.h"
 #include "scenario_faults.h"
+#include "scenario_pci.h"
 #include "scenario_values.h"
 
 using nlohmann::ordered_json;
@@ -124,10 +125,19 @@ std::string ScenarioToJson(const Scenario& scenario) {
         }
         json["services"] = ordered_json::array();
         for (const ScenarioService& service : scenario.services) {
-            json["services"].push_back({{"name", service.name},
-                                        {"type", ServiceTypeName(service.type)},
-                                        {"start", ServiceStartName(service.start)},
-                                        {"running", service.running}});
+            ordered_json entry = {{"name", service.name},
+                                  {"type", ServiceTypeName(service.type)},
+                                  {"start", ServiceStartName(service.start)},
+                                  {"running", service.running}};
+            if (!service.imagePath.empty()) {
+                entry["imagePath"] = service.imagePath;
+            }
+            entry["sharedDlls"] =
+                service.sharedDlls ? ordered_json(*service.sharedDlls) : ordered_json(nullptr);
+            json["services"].push_back(std::move(entry));
+        }
+        if (!scenario.pci.empty()) {
+            json["pci"] = PciFunctionsToJson(scenario.pci);
         }
         json["run"] = ordered_json::array();
         for (const ScenarioRunEntry& entry : scenario.run) {

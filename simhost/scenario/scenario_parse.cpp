@@ -17,6 +17,7 @@
 #include "os_variants.h"
 #include "scenario.h"
 #include "scenario_faults.h"
+#include "scenario_pci.h"
 #include "scenario_values.h"
 
 using nlohmann::json;
@@ -45,6 +46,8 @@ constexpr size_t kMaxName = 64;
 constexpr size_t kMaxRunEntries = 16;
 constexpr size_t kMaxRunName = 255;
 constexpr size_t kMaxRunCommand = 259;
+// A registry path value as the service manager keeps it (MAX_PATH with the NUL).
+constexpr size_t kMaxImagePath = 259;
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -502,6 +505,20 @@ std::vector<ScenarioFile> ReadFiles(const json* value, const ScenarioOs& os) {
     return files;
 }
 
+// The protocol driver's file is used by one product unless the file says otherwise; `null`
+// leaves the count out, as an installation that never wrote it.
+std::optional<ULONG> ReadSharedDlls(const ObjectReader& reader, const std::string& service) {
+    const json* count = reader.Find("sharedDlls");
+    if (count == nullptr) {
+        const std::string name = Lower(service);
+        return name == "ferrox5" || name == "ferrox4" ? std::optional<ULONG>(1) : std::nullopt;
+    }
+    if (count->is_null()) {
+        return std::nullopt;
+    }
+    return static_cast<ULONG>(AsInteger(*count, reader.PathOf("sharedDlls"), 0, 0x7FFFFFFF));
+}
+
 std::vector<ScenarioService> ReadServices(const json* value, const ScenarioOs& os) {
     if (value == nullptr) {
         return DefaultServices(os);
@@ -511,7 +528,7 @@ std::vector<ScenarioService> ReadServices(const json* value, const ScenarioOs& o
     std::set<std::string> seen;
     for (size_t i = 0; i < value->size(); ++i) {
         ObjectReader reader((*value)[i], IndexPath("services", i),
-                            {"name", "type", "start", "running"});
+                            {"name", "type", "start", "running", "imagePath", "sharedDlls"});
         ScenarioService service;
         service.name = RequirePlainName(reader, "name");
         if (!seen.insert(Lower(service.name)).second) {
@@ -537,6 +554,11 @@ std::vector<ScenarioService> ReadServices(const json* value, const ScenarioOs& o
         if (service.running && service.start == ScenarioServiceStart::Disabled) {
             Refuse(reader.PathOf("running"), "a disabled service cannot run");
         }
+        service.imagePath = reader.String("imagePath").value_or("");
+        if (service.imagePath.size() > kMaxImagePath) {
+            Refuse(reader.PathOf("imagePath"), "longer than 259 characters");
+        }
+        service.sharedDlls = ReadSharedDlls(reader, service.name);
         services.push_back(std::move(service));
     }
     return services;
@@ -580,7 +602,8 @@ Scenario ReadScenario(std::string_view text) {
     json document = ParseJsonStrict(text);
     ObjectReader reader(
         document, "",
-        {"comment", "os", "user", "adapters", "networks", "files", "services", "run", "logon"});
+        {"comment", "os", "user", "adapters", "networks", "files", "services", "run", "logon",
+         "pci"});
     Scenario scenario;
     scenario.comment = reader.String("comment").value_or("");
     scenario.os = ReadOs(reader.Find("os"));
@@ -591,6 +614,7 @@ Scenario ReadScenario(std::string_view text) {
     scenario.services = ReadServices(reader.Find("services"), scenario.os);
     scenario.run = ReadRun(reader.Find("run"), scenario.os);
     scenario.logon = reader.Bool("logon").value_or(scenario.os.platformId != kPlatformWin32Ce);
+    scenario.pci = ReadPciFunctions(reader.Find("pci"), scenario.adapters);
     return scenario;
 }
 

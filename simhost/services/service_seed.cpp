@@ -56,10 +56,6 @@ std::string WindowsDirectory(const ScenarioOs& os) {
     return winnt ? "C:\\WINNT" : "C:\\WINDOWS";
 }
 
-bool IsProtocolDriverService(const std::string& name) {
-    return EqualsNoCase(name, "Ferrox5") || EqualsNoCase(name, "Ferrox4");
-}
-
 ServiceConfig ConfigFor(const ScenarioService& service, const ScenarioOs& os) {
     ServiceConfig config;
     config.name = SystemServiceName(service.name);
@@ -67,7 +63,11 @@ ServiceConfig ConfigFor(const ScenarioService& service, const ScenarioOs& os) {
     config.displayName = known ? known->displayName : config.name;
     config.start = StartType(service.start);
     config.errorControl = SERVICE_ERROR_NORMAL;
-    if (service.type == ScenarioServiceType::Kernel) {
+    if (!service.imagePath.empty()) {
+        config.type = service.type == ScenarioServiceType::Kernel ? SERVICE_KERNEL_DRIVER
+                                                                  : SERVICE_WIN32_OWN_PROCESS;
+        config.imagePath = service.imagePath;
+    } else if (service.type == ScenarioServiceType::Kernel) {
         config.type = SERVICE_KERNEL_DRIVER;
         // The full path in the object manager's form: the uninstall helper drops the first four
         // characters ("\??\") to get the file's name in SharedDLLs.
@@ -82,7 +82,7 @@ ServiceConfig ConfigFor(const ScenarioService& service, const ScenarioOs& os) {
     return config;
 }
 
-LONG SeedServiceKeys(const Scenario& scenario, DWORD sharedDllCount) {
+LONG SeedServiceKeys(const Scenario& scenario) {
     using namespace service_registry;
     for (const ScenarioService& service : scenario.services) {
         const ServiceConfig config = ConfigFor(service, scenario.os);
@@ -96,11 +96,11 @@ LONG SeedServiceKeys(const Scenario& scenario, DWORD sharedDllCount) {
                 return rc;
             }
         }
-        if (IsProtocolDriverService(config.name)) {
+        if (service.sharedDlls) {
             const std::string file = ReadString(key, "ImagePath").value_or(config.imagePath);
             if (file.size() > 4) {
                 if (LONG rc =
-                        SetDword(kSharedDllsKey, file.substr(4).c_str(), sharedDllCount, true);
+                        SetDword(kSharedDllsKey, file.substr(4).c_str(), *service.sharedDlls, true);
                     rc != ERROR_SUCCESS) {
                     return rc;
                 }

@@ -20,13 +20,12 @@ inline constexpr const char* kWlanServiceName = "WLANSVC";
 std::string SystemServiceName(const std::string& scenarioName);
 // "C:\WINDOWS" (or "C:\WINNT" on NT 4 and 2000).
 std::string WindowsDirectory(const ScenarioOs& os);
-// True for the protocol driver's service ("Ferrox5", or "Ferrox4" on NT 4).
-bool IsProtocolDriverService(const std::string& name);
 ServiceConfig ConfigFor(const ScenarioService& service, const ScenarioOs& os);
 
-// Writes the absent service keys and values of the scenario's services, and the protocol
-// driver's SharedDLLs count (`sharedDllCount`: one product uses the file). The value's name is
-// the driver's ImagePath without its "\??\" prefix, which is how the uninstall helper finds it.
-LONG SeedServiceKeys(const Scenario& scenario, DWORD sharedDllCount = 1);
+// Writes the absent service keys and values of the scenario's services, and each service's
+// SharedDLLs count where the scenario gives one (the protocol driver's is 1 by default: one
+// product uses the file). The value's name is the service's ImagePath without its first four
+// characters ("\??\"), which is how the uninstall helper finds it.
+LONG SeedServiceKeys(const Scenario& scenario);
 // The system names of the services the scenario has running at start.
 std::vector<std::string> ServicesRunningAtStart(const Scenario& scenario);

@@ -172,4 +172,10 @@
           F(Utf8, csdVersion) F(Utf8, systemDirectory) F(Utf8, programDirectory)                   \
               F(U32, timeIncrement))                                                               \
     /* LoadLibrary's search on the emulated drive; text: the module's Windows path. */             \
-    M(FindModule, 119, Request, ServiceAnswer, Service, Slot, F(Utf8, name))
+    M(FindModule, 119, Request, ServiceAnswer, Service, Slot, F(Utf8, name))                       \
+    /* The uninstall helper's reach into the machine (docs/uninstall.md): CopyFile between */      \
+    /* two of the emulated drive's paths, and the 9x family's port I/O (`write` 0: value is */     \
+    /* what the port gave; ERROR_NOT_SUPPORTED off the 9x family). */                              \
+    M(CopyDriveFile, 160, Request, ServiceAnswer, Service, Slot,                                   \
+      F(Utf8, from) F(Utf8, to) F(U8, failIfExists))                                               \
+    M(PortIo, 161, Request, ServiceAnswer, Service, Slot, F(U32, port) F(U8, write) F(U32, value))

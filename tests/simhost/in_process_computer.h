@@ -14,6 +14,7 @@
 #include "computer/computer_services.h"
 #include "driver/ferrox5_interface.h"
 #include "iowindow/io_window.h"
+#include "ntsim_driver.h"
 #include "registry/registry.h"
 #include "simhost/daemon/computer_endpoint.h"
 #include "simhost/daemon/in_process.h"
@@ -25,7 +26,9 @@ class InProcessComputer : public ::testing::Test {
   protected:
     void TearDown() override { Shutdown(); }
 
-    void Boot(const std::string& scenarioJson) {
+    // `drivers`: the kernel drivers the service manager can load; simhost's own by default.
+    void Boot(const std::string& scenarioJson,
+              std::vector<DriverImage> drivers = DefaultDrivers()) {
         char pattern[] = "/tmp/simhost-stand-in-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         directory = pattern;
@@ -36,9 +39,8 @@ class InProcessComputer : public ::testing::Test {
         CreatedComputer created = SimComputer::Create(*parsed.scenario, options);
         ASSERT_TRUE(created) << created.error;
         computer = std::move(created.computer);
-        CreatedServices started = ComputerServices::Create(
-            *computer, directory,
-            {{"Ferrox5", &Ferrox5DriverEntry}, {"Ferrox4", &Ferrox5DriverEntry}});
+        CreatedServices started =
+            ComputerServices::Create(*computer, directory, std::move(drivers));
         ASSERT_TRUE(started) << started.error;
         services = std::move(started.services);
         kernel = std::make_unique<simhost::IoManagerEndpoint>(computer->GetKernel());
@@ -47,6 +49,12 @@ class InProcessComputer : public ::testing::Test {
             *kernel, iowindow::IoWindow::ForProcess()->shared_from_this(), 0, {}, nullptr, system);
         channel = std::make_unique<win32::DeviceChannelScope>(connection);
         clock->RunUntilIdle();
+    }
+
+    static std::vector<DriverImage> DefaultDrivers() {
+        return {{"Ferrox5", &Ferrox5DriverEntry},
+                {"Ferrox4", &Ferrox5DriverEntry},
+                DriverImage::ForFile("ntsim.sys", &NtsimDriverEntry)};
     }
 
     void Shutdown() {

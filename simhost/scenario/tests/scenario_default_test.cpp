@@ -64,7 +64,14 @@ const char* const kEveryField = R"({
       "beaconPeriod": 200, "atimWindow": 199 }
   ],
   "files": [ { "name": "wzcsapi.dll" }, { "name": "Ravres.dll", "location": "program" } ],
-  "services": [ { "name": "NTSIM", "type": "kernel", "start": "disabled" } ],
+  "services": [ { "name": "NTSIM", "type": "kernel", "start": "disabled" },
+                { "name": "Ferrox5", "type": "kernel", "sharedDlls": 3,
+                  "imagePath": "\\??\\C:\\Other\\Ferrox5.sys" },
+                { "name": "Ferrox4", "type": "kernel", "sharedDlls": null } ],
+  "pci": [ { "bus": 0, "device": 30, "vendorId": "0x8086", "deviceId": "0x244E",
+             "classCode": 6, "subClass": 4, "secondaryBus": 2 },
+           { "bus": 2, "device": 5, "function": 1, "deviceId": 12304, "subsystemId": "0x20",
+             "subsystemVendorId": "0x1234", "revision": 3 } ],
   "logon": true
 })";
 
