@@ -79,6 +79,9 @@ class ComputerEndpoint final : public SystemEndpoint {
                             const transport::GetOsVersion& request) override;
     transport::Frame Answer(ULONG owner, std::uint32_t sequence,
                             const transport::FindModule& request) override;
+    // The CE system's IP helper (ip_answers.cpp).
+    transport::Frame Answer(ULONG owner, std::uint32_t sequence,
+                            const transport::GetAdaptersInfo& request) override;
 
     void Release(ULONG owner) override;
 

@@ -172,4 +172,8 @@
           F(Utf8, csdVersion) F(Utf8, systemDirectory) F(Utf8, programDirectory)                   \
               F(U32, timeIncrement))                                                               \
     /* LoadLibrary's search on the emulated drive; text: the module's Windows path. */             \
-    M(FindModule, 119, Request, ServiceAnswer, Service, Slot, F(Utf8, name))
+    M(FindModule, 119, Request, ServiceAnswer, Service, Slot, F(Utf8, name))                       \
+    /* The CE system's calls (numbers from 140). */                                                \
+    /* IP helper: text: one line per present adapter, its fields separated by tabs: name, */       \
+    /* description, MAC (12 hex digits), index, DHCP (0/1), address, mask, gateway. */             \
+    M(GetAdaptersInfo, 140, Request, ServiceAnswer, Service, Slot, )
