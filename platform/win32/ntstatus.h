@@ -14,6 +14,8 @@ constexpr LONG Value(ULONG bits) {
 inline constexpr NTSTATUS STATUS_SUCCESS = 0x00000000;
 inline constexpr NTSTATUS STATUS_PENDING = 0x00000103;
 inline constexpr NTSTATUS STATUS_BUFFER_OVERFLOW = status_detail::Value(0x80000005);
+// A list read past its end (the CE user-mode I/O driver's binding query).
+inline constexpr NTSTATUS STATUS_NO_MORE_ENTRIES = status_detail::Value(0x8000001A);
 inline constexpr NTSTATUS STATUS_UNSUCCESSFUL = status_detail::Value(0xC0000001);
 inline constexpr NTSTATUS STATUS_NOT_IMPLEMENTED = status_detail::Value(0xC0000002);
 inline constexpr NTSTATUS STATUS_ACCESS_VIOLATION = status_detail::Value(0xC0000005);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ddk/io_manager.h"
+#include "ndisuio/ndisuio_driver.h"
 #include "preferred_network.h"
 #include "registry/registry.h"
 #include "service_seed.h"
@@ -78,15 +79,35 @@ std::string ComputerServices::Start() {
     devices->AddInterfaceListener(zeroConfig.get());
     devices->AddInterfaceListener(wlan.get());
     if (scenario.os.platformId == kPlatformWin32Ce) {
-        // CE has no service manager; its zero-configuration service simply runs.
+        // CE has no service manager; its zero-configuration service simply runs, and its
+        // user-mode I/O driver is part of the system.
         zeroConfig->Start();
-        return {};
+        return StartNdisUio();
     }
     for (const std::string& name : ServicesRunningAtStart(scenario)) {
         const DWORD started = services->Start(name);
         if (started != ERROR_SUCCESS) {
             return "service " + name + " did not start (error " + std::to_string(started) + ")";
         }
+    }
+    return {};
+}
+
+std::string ComputerServices::StartNdisUio() {
+    // By folded device name: NDIS compares adapter names without regard to case.
+    std::map<std::string, std::u16string> descriptions;
+    for (const ScenarioAdapter& adapter : computer.GetScenario().adapters) {
+        descriptions[FoldedCopy(adapter.deviceName)] = Widened(adapter.description);
+    }
+    SetNdisUioDescriptions(
+        computer.GetKernel(), [descriptions = std::move(descriptions)](std::u16string_view name) {
+            std::string narrow(name.begin(), name.end());
+            auto found = descriptions.find(FoldedCopy(narrow));
+            return found != descriptions.end() ? found->second : std::u16string(name);
+        });
+    const NTSTATUS status = computer.LoadDriver(u"NDISUIO", &NdisUioDriverEntry, nullptr);
+    if (!NT_SUCCESS(status)) {
+        return "NDISUIO did not load (status " + std::to_string(status) + ")";
     }
     return {};
 }

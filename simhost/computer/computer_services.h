@@ -88,6 +88,8 @@ class ComputerServices final : private AdapterControl, private DriverLoader {
     ComputerServices(SimComputer& computer, const std::string& stateDirectory,
                      std::vector<DriverImage> drivers);
     std::string Start();
+    // CE's user-mode I/O driver, bound to every adapter, with the adapters' descriptions.
+    std::string StartNdisUio();
 
     DWORD Disable(const std::string& deviceName) override;
     DWORD Enable(const std::string& deviceName) override;

@@ -56,6 +56,38 @@ LONG AddStringIfAbsent(HKEY key, const char* name, const std::string& text) {
                           static_cast<DWORD>(text.size() + 1));
 }
 
+// Sets a 4-byte number unless the value exists: CE's miniport parameters.
+LONG AddNumberIfAbsent(HKEY key, const char* name, ULONG number) {
+    const LONG found = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr);
+    if (found == ERROR_SUCCESS) {
+        return ERROR_SUCCESS;
+    }
+    if (found != ERROR_FILE_NOT_FOUND) {
+        return found;
+    }
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                          sizeof(number));
+}
+
+// CE's Parms key holds the miniport's parameters as 4-byte numbers (the reader checked them).
+std::string SeedCeParameters(HKEY key, const std::string& path,
+                             const ScenarioAdapterParameters& p) {
+    for (const auto& [name, value] :
+         {std::pair{"OperationMode", &p.operationMode}, std::pair{kRadioControl, &p.radioControl},
+          std::pair{kChannel, &p.channel}, std::pair{kConnectionRate, &p.connectionRate},
+          std::pair{"FragThreshold", &p.fragThreshold},
+          std::pair{"RTSThreshold", &p.rtsThreshold}}) {
+        if (!value->has_value()) {
+            continue;
+        }
+        const LONG rc = AddNumberIfAbsent(key, name, StoredNumber(**value).value_or(0));
+        if (rc != ERROR_SUCCESS) {
+            return RegistryError("HKLM\\" + path + "\\" + name, rc);
+        }
+    }
+    return {};
+}
+
 std::string SeedAdapter(const ScenarioOs& os, const ScenarioAdapter& adapter) {
     const std::string path = AdapterKeyPath(os, adapter);
     Key key;
@@ -70,11 +102,18 @@ std::string SeedAdapter(const ScenarioOs& os, const ScenarioAdapter& adapter) {
         {"NetCfgInstanceId", adapter.deviceName},
     };
     const ScenarioAdapterParameters& p = adapter.parameters;
+    const bool ce = os.platformId == kPlatformWin32Ce;
+    if (ce) {
+        std::string error = SeedCeParameters(key.Get(), path, p);
+        if (!error.empty()) {
+            return error;
+        }
+    }
     for (const auto& [name, value] :
          {std::pair{kDesiredSsid, &p.desiredSsid}, std::pair{kChannel, &p.channel},
           std::pair{kConnectionRate, &p.connectionRate},
           std::pair{kRadioControl, &p.radioControl}}) {
-        if (value->has_value()) {
+        if (value->has_value() && (!ce || name == kDesiredSsid)) {
             values.emplace_back(name, **value);
         }
     }
@@ -101,7 +140,8 @@ std::optional<std::string> ReadText(HKEY key, const char* name) {
         return std::nullopt;
     }
     data.resize(size);
-    if (type == REG_DWORD && data.size() == sizeof(DWORD)) {
+    // RavlanCE writes its 4-byte numbers with type REG_NONE.
+    if ((type == REG_DWORD || type == REG_NONE) && data.size() == sizeof(DWORD)) {
         DWORD number = 0;
         std::memcpy(&number, data.data(), sizeof(number));
         return std::to_string(number);

@@ -84,6 +84,9 @@ class ComputerEndpoint final : public SystemEndpoint {
                             const transport::CopyDriveFile& request) override;
     transport::Frame Answer(ULONG owner, std::uint32_t sequence,
                             const transport::PortIo& request) override;
+    // The CE system's IP helper (ip_answers.cpp).
+    transport::Frame Answer(ULONG owner, std::uint32_t sequence,
+                            const transport::GetAdaptersInfo& request) override;
 
     void Release(ULONG owner) override;
 

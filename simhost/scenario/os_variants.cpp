@@ -88,7 +88,10 @@ std::vector<ScenarioFile> DefaultFiles(const ScenarioOs& os) {
     if (hasZeroConfigClient) {
         files.push_back({"wzcsapi.dll", ScenarioFileLocation::System});
     }
-    if (os.platformId != kPlatformWin32Ce) {
+    if (os.platformId == kPlatformWin32Ce) {
+        // CE's Winsock 1.1: WSAStartup fails without it.
+        files.push_back({"winsock.dll", ScenarioFileLocation::System});
+    } else {
         files.push_back({"SETUPAPI.DLL", ScenarioFileLocation::System});
         files.push_back({"Coriax32.DLL", ScenarioFileLocation::Program});
         files.push_back({"Ravres.dll", ScenarioFileLocation::Program});

@@ -59,6 +59,10 @@ struct ScenarioAdapterParameters {
     std::optional<std::string> channel;         // "Channel"
     std::optional<std::string> connectionRate;  // "ConnectionRate"
     std::optional<std::string> radioControl;    // "RadioControl"
+    // CE only: the miniport's further parameters under Comm\<device>\Parms.
+    std::optional<std::string> operationMode;  // "OperationMode"
+    std::optional<std::string> fragThreshold;  // "FragThreshold"
+    std::optional<std::string> rtsThreshold;   // "RTSThreshold"
 
     bool operator==(const ScenarioAdapterParameters&) const = default;
 };
@@ -71,6 +75,17 @@ struct ScenarioAdapterFaults {
     std::vector<ULONG> garbage;
 
     bool operator==(const ScenarioAdapterFaults&) const = default;
+};
+
+// The adapter's IP configuration, as the IP helper reports it once the adapter is associated (a
+// wired adapter: while it is plugged); before that its address is "0.0.0.0".
+struct ScenarioAdapterIp {
+    bool dhcp = true;
+    std::string address;  // dotted quads
+    std::string mask;
+    std::string gateway;
+
+    bool operator==(const ScenarioAdapterIp&) const = default;
 };
 
 struct ScenarioAdapter {
@@ -91,6 +106,7 @@ struct ScenarioAdapter {
     ULONG driverBuild = 0;
     bool zeroConfig = false;  // the system's wireless service manages the adapter
     ScenarioAdapterFaults faults;
+    ScenarioAdapterIp ip;
 
     bool operator==(const ScenarioAdapter&) const = default;
 };

@@ -43,6 +43,7 @@ ScenarioAdapter Ax10() {
     adapter.driverMinor = 1;
     adapter.driverBuild = 15;
     adapter.zeroConfig = true;
+    adapter.ip = DefaultAdapterIp(adapter.mac);
     return adapter;
 }
 

@@ -41,6 +41,9 @@ ordered_json ParametersToJson(const ScenarioAdapterParameters& parameters) {
     put("Channel", parameters.channel);
     put("ConnectionRate", parameters.connectionRate);
     put("RadioControl", parameters.radioControl);
+    put("OperationMode", parameters.operationMode);
+    put("FragThreshold", parameters.fragThreshold);
+    put("RTSThreshold", parameters.rtsThreshold);
     return json;
 }
 
@@ -63,6 +66,11 @@ ordered_json AdapterToJson(const ScenarioAdapter& adapter) {
         {"driverBuild", adapter.driverBuild},
         {"zeroConfig", adapter.zeroConfig},
         {"faults", FaultsToJson(adapter.faults)},
+        {"ip",
+         {{"dhcp", adapter.ip.dhcp},
+          {"address", adapter.ip.address},
+          {"mask", adapter.ip.mask},
+          {"gateway", adapter.ip.gateway}}},
     };
 }
 

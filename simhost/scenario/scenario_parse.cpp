@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <new>
@@ -188,8 +189,15 @@ MacAddress ReadUnicastMac(const ObjectReader& reader, std::string_view key) {
     return *mac;
 }
 
-ScenarioAdapterParameters ReadParameters(const json& value, const std::string& path) {
-    ObjectReader reader(value, path, {"DesiredSSID", "Channel", "ConnectionRate", "RadioControl"});
+ScenarioAdapterParameters ReadParameters(const json& value, const std::string& path,
+                                         const ScenarioOs& os) {
+    const bool ce = os.platformId == kPlatformWin32Ce;
+    ObjectReader reader =
+        ce ? ObjectReader(value, path,
+                          {"DesiredSSID", "Channel", "ConnectionRate", "RadioControl",
+                           "OperationMode", "FragThreshold", "RTSThreshold"})
+           : ObjectReader(value, path,
+                          {"DesiredSSID", "Channel", "ConnectionRate", "RadioControl"});
     auto text = [&reader](std::string_view key) {
         std::optional<std::string> value = reader.String(key);
         if (value && value->size() > kMaxParameterText) {
@@ -197,11 +205,25 @@ ScenarioAdapterParameters ReadParameters(const json& value, const std::string& p
         }
         return value;
     };
+    // CE's miniport keeps its parameters as 4-byte numbers.
+    auto number = [&](std::string_view key) {
+        std::optional<std::string> value = text(key);
+        if (value && ce && !ParseDecimal(*value)) {
+            Refuse(reader.PathOf(key),
+                   "not a decimal number " + Quote(*value) + " (on Windows CE)");
+        }
+        return value;
+    };
     ScenarioAdapterParameters parameters;
     parameters.desiredSsid = text("DesiredSSID");
-    parameters.channel = text("Channel");
-    parameters.connectionRate = text("ConnectionRate");
-    parameters.radioControl = text("RadioControl");
+    parameters.channel = number("Channel");
+    parameters.connectionRate = number("ConnectionRate");
+    parameters.radioControl = number("RadioControl");
+    if (ce) {
+        parameters.operationMode = number("OperationMode");
+        parameters.fragThreshold = number("FragThreshold");
+        parameters.rtsThreshold = number("RTSThreshold");
+    }
     return parameters;
 }
 
@@ -224,11 +246,46 @@ void ReadDriverVersion(const ObjectReader& reader, ScenarioAdapter& adapter) {
     adapter.driverMinor = *minor;
 }
 
+bool IsDottedQuad(const std::string& text) {
+    unsigned parts[4];
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3],
+                    &end) != 4) {
+        return false;
+    }
+    for (unsigned part : parts) {
+        if (part > 255) {
+            return false;
+        }
+    }
+    return text.size() <= 15;
+}
+
+// Without an address the adapter's own, made from its MAC so it is the same every run.
+ScenarioAdapterIp ReadIp(const json* value, const std::string& path, const MacAddress& mac) {
+    ScenarioAdapterIp ip = DefaultAdapterIp(mac);
+    if (value == nullptr) {
+        return ip;
+    }
+    ObjectReader reader(*value, path, {"dhcp", "address", "mask", "gateway"});
+    ip.dhcp = reader.Bool("dhcp").value_or(true);
+    for (auto [key, field] : {std::pair{"address", &ip.address}, std::pair{"mask", &ip.mask},
+                              std::pair{"gateway", &ip.gateway}}) {
+        if (std::optional<std::string> text = reader.String(key)) {
+            if (!IsDottedQuad(*text)) {
+                Refuse(reader.PathOf(key), "malformed IPv4 address " + Quote(*text));
+            }
+            *field = *text;
+        }
+    }
+    return ip;
+}
+
 ScenarioAdapter ReadAdapter(const json& value, const std::string& path, const ScenarioOs& os) {
     ObjectReader reader(value, path,
                         {"model", "mac", "deviceName", "description", "instance", "plugged", "zone",
                          "hardwareSwitch", "hardwareRadioOff", "pend", "lookAhead", "parameters",
-                         "driverVersion", "driverBuild", "zeroConfig", "faults"});
+                         "driverVersion", "driverBuild", "zeroConfig", "faults", "ip"});
     ScenarioAdapter adapter;
     std::string modelName = reader.RequireString("model");
     const ModelInfo* model = FindModel(modelName);
@@ -263,7 +320,7 @@ ScenarioAdapter ReadAdapter(const json& value, const std::string& path, const Sc
     adapter.pend = reader.Bool("pend").value_or(false);
     adapter.lookAhead = static_cast<ULONG>(reader.Integer("lookAhead", 0, 1500).value_or(256));
     if (const json* parameters = reader.Find("parameters")) {
-        adapter.parameters = ReadParameters(*parameters, reader.PathOf("parameters"));
+        adapter.parameters = ReadParameters(*parameters, reader.PathOf("parameters"), os);
     }
     adapter.driverMajor = model->driverMajor;
     adapter.driverMinor = model->driverMinor;
@@ -278,6 +335,7 @@ ScenarioAdapter ReadAdapter(const json& value, const std::string& path, const Sc
     if (const json* faults = reader.Find("faults")) {
         adapter.faults = ReadFaults(*faults, reader.PathOf("faults"), adapter.model);
     }
+    adapter.ip = ReadIp(reader.Find("ip"), reader.PathOf("ip"), adapter.mac);
     return adapter;
 }
 

@@ -374,4 +374,12 @@ std::optional<ScenarioServiceStart> ParseServiceStart(std::string_view text) {
     return Lookup(kServiceStartNames, text);
 }
 
+ScenarioAdapterIp DefaultAdapterIp(const MacAddress& mac) {
+    ScenarioAdapterIp ip;
+    ip.address = "192.168.1." + std::to_string(2 + mac[5] % 250);
+    ip.mask = "255.255.255.0";
+    ip.gateway = "192.168.1.1";
+    return ip;
+}
+
 }  // namespace scenario_file

@@ -20,6 +20,9 @@ bool IsUnicast(const MacAddress& mac);                // not a group address, no
 // A GUID in braces made from the MAC address, the same for the same address every time, so a
 // scenario that names no device gets stable registry paths and adapter names.
 std::string DeviceNameFromMac(const MacAddress& mac);
+// The IP configuration of an adapter whose scenario gives none: DHCP, an address on
+// 192.168.1.0/24 made from its MAC, the gateway at .1.
+ScenarioAdapterIp DefaultAdapterIp(const MacAddress& mac);
 
 struct ModelInfo {
     ScenarioModel model;

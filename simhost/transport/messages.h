@@ -173,6 +173,10 @@
               F(U32, timeIncrement))                                                               \
     /* LoadLibrary's search on the emulated drive; text: the module's Windows path. */             \
     M(FindModule, 119, Request, ServiceAnswer, Service, Slot, F(Utf8, name))                       \
+    /* The CE system's calls (numbers from 140). */                                                \
+    /* IP helper: text: one line per present adapter, its fields separated by tabs: name, */       \
+    /* description, MAC (12 hex digits), index, DHCP (0/1), address, mask, gateway. */             \
+    M(GetAdaptersInfo, 140, Request, ServiceAnswer, Service, Slot, )                               \
     /* The uninstall helper's reach into the machine (docs/uninstall.md): CopyFile between */      \
     /* two of the emulated drive's paths, and the 9x family's port I/O (`write` 0: value is */     \
     /* what the port gave; ERROR_NOT_SUPPORTED off the 9x family). */                              \

@@ -53,7 +53,8 @@ const char* const kEveryField = R"({
       "hardwareSwitch": true, "hardwareRadioOff": true, "pend": true, "lookAhead": 1500,
       "parameters": { "Channel": "3", "RadioControl": "1" },
       "driverVersion": "3.14", "driverBuild": 159, "zeroConfig": false,
-      "faults": { "fail": ["0x00020101", "0xff110614"], "garbage": ["0x0D010102"] } },
+      "faults": { "fail": ["0x00020101", "0xff110614"], "garbage": ["0x0D010102"] },
+      "ip": { "dhcp": false, "address": "10.1.2.3", "mask": "255.0.0.0", "gateway": "10.0.0.1" } },
     { "model": "ethernet", "mac": "00:50:00:00:00:02" }
   ],
   "networks": [
