@@ -1,6 +1,7 @@
 # The two commands a newcomer needs (see README.md):
 #   make test   install what is missing, configure, build, run every test
 #   make run    install what is missing, build, run the suite on the built-in simulated computer
+#   (`make run` draws Ravlan's window where there is a display, else the text view.)
 # Both use the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), so CI and
 # developers build once and run what they tested.
 
