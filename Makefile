@@ -8,7 +8,9 @@
 JOBS  ?= $(shell nproc)
 BUILD ?= build/asan
 
-.PHONY: test run deps configure build release bench tsan fuzz fuzz-build fuzz-configure fuzz-seeds format clean
+SCREENSHOTS ?= docs/screenshots
+
+.PHONY: screenshots test run deps configure build release bench tsan fuzz fuzz-build fuzz-configure fuzz-seeds format clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +28,11 @@ test: build
 
 run: build
 	@scripts/run-suite $(BUILD)
+
+# The programs' windows drawn under Xvfb and driven through `simhost ui`, as PNGs in
+# docs/screenshots/ (README.md shows them).
+screenshots: build
+	@scripts/make-screenshots $(BUILD) $(SCREENSHOTS)
 
 # Optimised build without sanitizers, for benchmarks.
 release: deps

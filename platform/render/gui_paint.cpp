@@ -62,6 +62,9 @@ class Painter {
         for (std::size_t i = 0; i < scene.controls.size(); ++i) {
             Control(scene.controls[i], static_cast<int>(i));
         }
+        // The window's own raised edge, which tells a message box from the window below it
+        // where no window manager frames them.
+        fl_draw_box(FL_UP_FRAME, 0, 0, scene.width, scene.height + top, FL_BACKGROUND_COLOR);
         return std::move(regions);
     }
 

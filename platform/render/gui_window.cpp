@@ -234,8 +234,16 @@ void GuiWindow::OpenMenu(const HitRegion& where) {
     if (where.popup < 0 || where.popup >= static_cast<int>(menu.size())) {
         return;
     }
+    const afx::MenuSnapshot& chosenOnBar = menu[static_cast<std::size_t>(where.popup)];
+    if (chosenOnBar.id != 0) {
+        // A command on the bar itself ("&Profile"): the click chooses it.
+        if (chosenOnBar.enabled) {
+            input.ChooseMenuCommand(scene.window, chosenOnBar.id);
+        }
+        return;
+    }
     MenuItems items;
-    items.Add(menu[static_cast<std::size_t>(where.popup)].items);
+    items.Add(chosenOnBar.items);
     const Fl_Menu_Item* chosen = items.List()->pulldown(where.x, where.y + where.h, 0, 0);
     if (chosen != nullptr && chosen->user_data_ != nullptr) {
         input.ChooseMenuCommand(
