@@ -11,6 +11,7 @@
 #include "render/automation_provider.h"
 #include "simclient/automation_client.h"
 #include "simclient/sim_desktop.h"
+#include "sni/status_notifier.h"
 
 namespace render {
 
@@ -49,8 +50,13 @@ std::optional<int> ReadProgramOptions(int argc, const char* const* argv, const c
 }
 
 bool JoinDesktop(std::string* why) {
-    return simclient::InstallProcessDesktop(why) &&
-           simclient::ServeProcessAutomation(AnswerAutomation, why);
+    if (!simclient::InstallProcessDesktop(why) ||
+        !simclient::ServeProcessAutomation(AnswerAutomation, why)) {
+        return false;
+    }
+    // A program's notification-area icon shows in a real panel too, where one is there.
+    sni::MirrorNotifyIconsOnSessionBus(program_invocation_short_name);
+    return true;
 }
 
 MainWindowView::MainWindowView(HWND mainWindow, const ProgramOptions& options) {
