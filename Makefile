@@ -1,13 +1,16 @@
 # The two commands a newcomer needs (see README.md):
 #   make test   install what is missing, configure, build, run every test
 #   make run    install what is missing, build, run the suite on the built-in simulated computer
+#   (`make run` draws Ravlan's window where there is a display, else the text view.)
 # Both use the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), so CI and
 # developers build once and run what they tested.
 
 JOBS  ?= $(shell nproc)
 BUILD ?= build/asan
 
-.PHONY: test run deps configure build release bench tsan fuzz fuzz-build fuzz-configure fuzz-seeds format clean
+SCREENSHOTS ?= docs/screenshots
+
+.PHONY: screenshots test run deps configure build release bench tsan fuzz fuzz-build fuzz-configure fuzz-seeds format clean
 
 deps:
 	@scripts/install-deps
@@ -25,6 +28,11 @@ test: build
 
 run: build
 	@scripts/run-suite $(BUILD)
+
+# The programs' windows drawn under Xvfb and driven through `simhost ui`, as PNGs in
+# docs/screenshots/ (README.md shows them).
+screenshots: build
+	@scripts/make-screenshots $(BUILD) $(SCREENSHOTS)
 
 # Optimised build without sanitizers, for benchmarks.
 release: deps

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "afx/controls/automation.h"
 #include "afx/controls/message_box.h"
 #include "win32/messages.h"
 #include "win32/window.h"
@@ -49,6 +50,79 @@ void WaitForPostedInput(HWND window, int posted, std::chrono::milliseconds patie
             return;
         }
     }
+}
+
+void GiveAction(HWND top, const KeyAction& action) {
+    const HWND control = action.control;
+    switch (action.kind) {
+        case KeyAction::Kind::Focus:
+            RunInput(top, [control] { return afx::FocusControl(control); });
+            break;
+        case KeyAction::Kind::Click:
+            RunInput(top,
+                     [control, item = action.index] { return afx::ClickControl(control, item); });
+            break;
+        case KeyAction::Kind::Select:
+            RunInput(top,
+                     [control, index = action.index] { return afx::SelectItem(control, index); });
+            break;
+        case KeyAction::Kind::Check:
+            RunInput(top, [control, checked = action.checked] {
+                return afx::CheckControl(control, checked);
+            });
+            break;
+        case KeyAction::Kind::SetText:
+            RunInput(top,
+                     [control, text = action.text] { return afx::SetControlText(control, text); });
+            break;
+        case KeyAction::Kind::PressKey:
+            if (afx::PressKey(control, action.virtualKey)) {
+                WaitForPostedInput(control, 3);
+            }
+            break;
+        case KeyAction::Kind::None:
+            break;
+    }
+}
+
+// A shown, enabled window the main window owns (directly or through others): the modal dialog
+// a handler opened. Topmost first, so the newest one.
+HWND ModalDialogOf(HWND mainWindow) {
+    struct Search {
+        HWND main;
+        HWND found;
+    } search{mainWindow, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(context);
+            if (IsWindow(window) == FALSE || IsWindowVisible(window) == FALSE ||
+                IsWindowEnabled(window) == FALSE) {
+                return TRUE;  // another process's window, or not one a person can use
+            }
+            for (HWND owner = GetWindow(window, GW_OWNER); owner != nullptr;
+                 owner = GetWindow(owner, GW_OWNER)) {
+                if (owner == search->main) {
+                    search->found = window;
+                    return FALSE;
+                }
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND AnsweringWindow(HWND mainWindow) {
+    const std::vector<HWND> boxes = afx::OpenMessageBoxes();
+    if (!boxes.empty()) {
+        return boxes.front();
+    }
+    if (IsWindowEnabled(mainWindow) == FALSE) {
+        if (const HWND dialog = ModalDialogOf(mainWindow)) {
+            return dialog;
+        }
+    }
+    return mainWindow;
 }
 
 }  // namespace render

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 
+#include "render/text_input.h"
 #include "win32/types.h"
 
 namespace render {
@@ -28,5 +29,17 @@ InputOutcome RunInput(HWND top, std::function<bool()> input,
 // shows one more posted message handled. Bounded by `patience` per message.
 void WaitForPostedInput(HWND window, int posted,
                         std::chrono::milliseconds patience = std::chrono::seconds(2));
+
+// Gives `action` (what a key or a click means, decided on a snapshot of `top`) as a person's
+// input: through RunInput, or, for a key, through the window's own loop. Renderers call it on a
+// thread of their own, in the order the person acted.
+void GiveAction(HWND top, const KeyAction& action);
+
+// A shown, enabled window `mainWindow` owns (directly or through others): the modal dialog a
+// handler opened. Topmost first, so the newest one; null when there is none.
+HWND ModalDialogOf(HWND mainWindow);
+// The window a person answers now: the newest message box, else the modal dialog the disabled
+// main window waits on, else the main window itself.
+HWND AnsweringWindow(HWND mainWindow);
 
 }  // namespace render

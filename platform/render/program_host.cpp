@@ -1,5 +1,8 @@
 #include "render/program_host.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "render/automation_provider.h"
 #include "simclient/automation_client.h"
 #include "simclient/sim_desktop.h"
+#include "sni/status_notifier.h"
 
 namespace render {
 
@@ -18,7 +22,13 @@ std::optional<int> ReadProgramOptions(int argc, const char* const* argv, const c
     cmdline::Configure(
         app, cmdline::ExitCodes(
                  {{0, "done"}, {1, "simhost cannot be reached or started"}, {2, "bad arguments"}}));
-    app.add_flag("--headless", options.headless, "draw nothing, not even in a terminal");
+    CLI::Option* headless =
+        app.add_flag("--headless", options.headless, "draw nothing, not even in a terminal");
+    CLI::Option* gui = app.add_flag("--gui", options.gui, "draw a window on the display ($DISPLAY)")
+                           ->excludes(headless);
+    app.add_flag("--text", options.text, "draw as text in the terminal, even on a desktop")
+        ->excludes(headless)
+        ->excludes(gui);
     std::vector<std::string> linuxArgs;
     std::vector<std::string> windowsWords;
     for (int i = 1; i < argc; ++i) {
@@ -40,16 +50,37 @@ std::optional<int> ReadProgramOptions(int argc, const char* const* argv, const c
 }
 
 bool JoinDesktop(std::string* why) {
-    return simclient::InstallProcessDesktop(why) &&
-           simclient::ServeProcessAutomation(AnswerAutomation, why);
+    if (!simclient::InstallProcessDesktop(why) ||
+        !simclient::ServeProcessAutomation(AnswerAutomation, why)) {
+        return false;
+    }
+    // A program's notification-area icon shows in a real panel too, where one is there.
+    sni::MirrorNotifyIconsOnSessionBus(program_invocation_short_name);
+    return true;
 }
 
-MainWindowView::MainWindowView(HWND mainWindow, const ProgramOptions& options)
-    : kind(ChooseRenderer(CurrentEnvironment(options.headless))), renderer(MakeRenderer(kind)) {
-    if (!renderer || !renderer->Start(mainWindow)) {
-        renderer.reset();
-        kind = RendererKind::None;
+MainWindowView::MainWindowView(HWND mainWindow, const ProgramOptions& options) {
+    RendererEnvironment environment = CurrentEnvironment(options);
+    kind = ChooseRenderer(environment);
+    renderer = MakeRenderer(kind);
+    if (renderer && renderer->Start(mainWindow)) {
+        return;
     }
+    renderer.reset();
+    if (kind == RendererKind::Graphical) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "%s: cannot open the display \"%s\": the window is not drawn there\n",
+                     program_invocation_short_name, display != nullptr ? display : "");
+        environment.hasDisplay = false;
+        environment.forceGraphical = false;
+        kind = ChooseRenderer(environment);
+        renderer = MakeRenderer(kind);
+        if (renderer && renderer->Start(mainWindow)) {
+            return;
+        }
+        renderer.reset();
+    }
+    kind = RendererKind::None;
 }
 
 MainWindowView::~MainWindowView() {

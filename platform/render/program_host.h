@@ -14,12 +14,14 @@ namespace render {
 
 struct ProgramOptions {
     bool headless = false;
+    bool gui = false;   // --gui: a window on the display, even from a terminal
+    bool text = false;  // --text: the text view, even on a desktop
 };
 
-// Reads the Linux options every program understands (--headless, --help) with CLI11 under the
-// programs' shared convention (platform/cmdline). With `windowsCommandLine`, the words that are
-// not "--" options are the program's own Windows command line, joined by spaces for the suite
-// to parse as it does; without it a word is refused. Nothing when the program should go on,
+// Reads the Linux options every program understands (--headless, --gui, --text, --help) with CLI11
+// under the programs' shared convention (platform/cmdline). With `windowsCommandLine`, the words
+// that are not "--" options are the program's own Windows command line, joined by spaces for the
+// suite to parse as it does; without it a word is refused. Nothing when the program should go on,
 // else its exit code (help shown, or what is wrong said on stderr).
 std::optional<int> ReadProgramOptions(int argc, const char* const* argv, const char* name,
                                       const char* description, ProgramOptions& options,
@@ -30,7 +32,8 @@ std::optional<int> ReadProgramOptions(int argc, const char* const* argv, const c
 bool JoinDesktop(std::string* why);
 
 // Shows `mainWindow` with the renderer `options` and the environment call for, for the object's
-// life; with none (--headless, no terminal) the program simply runs.
+// life; with none (--headless, no terminal) the program simply runs. A display that cannot be
+// opened is said on stderr, and the program shows itself in its terminal instead, if it has one.
 class MainWindowView {
   public:
     MainWindowView(HWND mainWindow, const ProgramOptions& options);

@@ -8,19 +8,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "render/gui_view.h"
+#include "render/program_host.h"
 #include "render/text_view.h"
 
 namespace render {
 
-RendererEnvironment CurrentEnvironment(bool headless) {
+RendererEnvironment CurrentEnvironment(const ProgramOptions& options) {
     RendererEnvironment environment;
-    environment.headless = headless;
+    environment.headless = options.headless;
+    environment.forceGraphical = options.gui;
+    environment.forceText = options.text;
     environment.inputTerminal = ::isatty(0) == 1;
     environment.inTerminal = environment.inputTerminal && ::isatty(1) == 1;
     const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    environment.hasDisplay =
-        (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+    environment.hasDisplay = display != nullptr && *display != '\0';
     return environment;
 }
 
@@ -28,8 +30,16 @@ RendererKind ChooseRenderer(const RendererEnvironment& environment) {
     if (environment.headless) {
         return RendererKind::None;
     }
-    // No graphical renderer is built yet; a program started from a terminal on a desktop still
-    // shows itself there.
+    if (environment.forceGraphical) {
+        return RendererKind::Graphical;
+    }
+    if (environment.forceText) {
+        return environment.inTerminal || !environment.inputTerminal ? RendererKind::Text
+                                                                    : RendererKind::TextOnTty;
+    }
+    if (environment.hasDisplay) {
+        return RendererKind::Graphical;
+    }
     if (environment.inTerminal) {
         return RendererKind::Text;
     }
@@ -38,6 +48,9 @@ RendererKind ChooseRenderer(const RendererEnvironment& environment) {
 }
 
 std::unique_ptr<Renderer> MakeRenderer(RendererKind kind) {
+    if (kind == RendererKind::Graphical) {
+        return std::make_unique<GuiView>();
+    }
     if (kind == RendererKind::Text) {
         return std::make_unique<TextView>();
     }

@@ -24,19 +24,23 @@ class Renderer {
 enum class RendererKind { None, Text, TextOnTty, Graphical };
 
 struct RendererEnvironment {
-    bool headless = false;       // --headless
-    bool inTerminal = false;     // standard input and output are a terminal
-    bool inputTerminal = false;  // standard input is a terminal
-    bool hasDisplay = false;     // DISPLAY or WAYLAND_DISPLAY is set
+    bool headless = false;        // --headless
+    bool forceGraphical = false;  // --gui
+    bool forceText = false;       // --text
+    bool inTerminal = false;      // standard input and output are a terminal
+    bool inputTerminal = false;   // standard input is a terminal
+    bool hasDisplay = false;      // DISPLAY is set (FLTK 1.3 draws through X, XWayland included)
 };
 
-RendererEnvironment CurrentEnvironment(bool headless);
-// --headless: none. A display: the graphical renderer, once there is one; until then a terminal
-// gets the text view there too. A terminal: the text view. Standard input alone a terminal: the
-// text view on /dev/tty. Otherwise (a pipe, a service): none.
+struct ProgramOptions;
+RendererEnvironment CurrentEnvironment(const ProgramOptions& options);
+// --headless: none. --gui: the graphical renderer; --text: the text view (on /dev/tty when only
+// standard input is a terminal). Otherwise a display: the graphical renderer; a terminal: the
+// text view; standard input alone a terminal: the text view on /dev/tty; else (a pipe, a
+// service) none.
 RendererKind ChooseRenderer(const RendererEnvironment& environment);
-// Null for RendererKind::None and for kinds not built yet, and for TextOnTty when /dev/tty
-// cannot be opened (said on stderr, so the empty screen is explained).
+// Null for RendererKind::None, and for TextOnTty when /dev/tty cannot be opened (said on
+// stderr, so the empty screen is explained).
 std::unique_ptr<Renderer> MakeRenderer(RendererKind kind);
 
 }  // namespace render

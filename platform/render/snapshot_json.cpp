@@ -1,8 +1,28 @@
 #include "render/snapshot_json.h"
 
+#include "afx/controls/control_state.h"
+
 namespace render {
 
-nlohmann::json SnapshotToJson(const afx::ControlSnapshot& snapshot) {
+RECT RectInClientOf(HWND window, HWND top) {
+    RECT rect{};
+    if (window == top) {
+        GetClientRect(top, &rect);
+        return rect;
+    }
+    GetWindowRect(window, &rect);
+    MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+namespace {
+
+nlohmann::json RectToJson(const RECT& rect) {
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+nlohmann::json NodeToJson(const afx::ControlSnapshot& snapshot, HWND top) {
+    const RECT rect = RectInClientOf(snapshot.window, top);
     nlohmann::json node = {
         {"id", snapshot.id},
         {"class", snapshot.className},
@@ -13,13 +33,24 @@ nlohmann::json SnapshotToJson(const afx::ControlSnapshot& snapshot) {
         {"focused", snapshot.focused},
         {"items", snapshot.items},
         {"selection", snapshot.selection},
+        {"rect", RectToJson(rect)},
     };
     if (!snapshot.itemEnabled.empty()) {
         // A tab control's tabs, each with whether a person can choose it.
+        // Where each lies, so a script can point at one as a person does.
+        const std::optional<afx::TabState> state =
+            afx::ReadControlState<afx::TabState>(snapshot.window);
         nlohmann::json tabs = nlohmann::json::array();
         for (std::size_t i = 0; i < snapshot.items.size() && i < snapshot.itemEnabled.size(); ++i) {
-            tabs.push_back({{"text", snapshot.items[i].empty() ? "" : snapshot.items[i].front()},
-                            {"enabled", static_cast<bool>(snapshot.itemEnabled[i])}});
+            nlohmann::json tab = {
+                {"text", snapshot.items[i].empty() ? "" : snapshot.items[i].front()},
+                {"enabled", static_cast<bool>(snapshot.itemEnabled[i])}};
+            if (state && i < state->tabs.size()) {
+                RECT item = afx::TabItemRect(*state, static_cast<int>(i));
+                OffsetRect(&item, rect.left, rect.top);
+                tab["rect"] = RectToJson(item);
+            }
+            tabs.push_back(std::move(tab));
         }
         node["tabs"] = std::move(tabs);
     }
@@ -40,10 +71,16 @@ nlohmann::json SnapshotToJson(const afx::ControlSnapshot& snapshot) {
     }
     nlohmann::json children = nlohmann::json::array();
     for (const afx::ControlSnapshot& child : snapshot.children) {
-        children.push_back(SnapshotToJson(child));
+        children.push_back(NodeToJson(child, top));
     }
     node["children"] = std::move(children);
     return node;
+}
+
+}  // namespace
+
+nlohmann::json SnapshotToJson(const afx::ControlSnapshot& snapshot) {
+    return NodeToJson(snapshot, snapshot.window);
 }
 
 nlohmann::json MenuToJson(const std::vector<afx::MenuSnapshot>& menu) {

@@ -44,41 +44,6 @@ void RestoreTerminal(int input, int output, const std::string& saved) {
     }
 }
 
-// Runs on the view's key thread, in the order the keys came; a handler that opens a modal
-// window holds it only until the window is open.
-void Perform(HWND top, const KeyAction& action) {
-    const HWND control = action.control;
-    switch (action.kind) {
-        case KeyAction::Kind::Focus:
-            RunInput(top, [control] { return afx::FocusControl(control); });
-            break;
-        case KeyAction::Kind::Click:
-            RunInput(top,
-                     [control, item = action.index] { return afx::ClickControl(control, item); });
-            break;
-        case KeyAction::Kind::Select:
-            RunInput(top,
-                     [control, index = action.index] { return afx::SelectItem(control, index); });
-            break;
-        case KeyAction::Kind::Check:
-            RunInput(top, [control, checked = action.checked] {
-                return afx::CheckControl(control, checked);
-            });
-            break;
-        case KeyAction::Kind::SetText:
-            RunInput(top,
-                     [control, text = action.text] { return afx::SetControlText(control, text); });
-            break;
-        case KeyAction::Kind::PressKey:
-            if (afx::PressKey(control, action.virtualKey)) {
-                WaitForPostedInput(control, 3);
-            }
-            break;
-        case KeyAction::Kind::None:
-            break;
-    }
-}
-
 }  // namespace
 
 TextView::TextView(int input, int output, bool ownsOutput)
@@ -136,48 +101,8 @@ void TextView::Stop() {
     RestoreTerminal(input, output, terminalSaved ? savedTerminal : std::string());
 }
 
-namespace {
-
-// A shown, enabled window the main window owns (directly or through others): the modal dialog
-// a handler opened. Topmost first, so the newest one.
-HWND ModalDialogOf(HWND mainWindow) {
-    struct Search {
-        HWND main;
-        HWND found;
-    } search{mainWindow, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto* search = reinterpret_cast<Search*>(context);
-            if (IsWindow(window) == FALSE || IsWindowVisible(window) == FALSE ||
-                IsWindowEnabled(window) == FALSE) {
-                return TRUE;  // another process's window, or not one a person can use
-            }
-            for (HWND owner = GetWindow(window, GW_OWNER); owner != nullptr;
-                 owner = GetWindow(owner, GW_OWNER)) {
-                if (owner == search->main) {
-                    search->found = window;
-                    return FALSE;
-                }
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-}  // namespace
-
 HWND TextView::KeyWindow() const {
-    const std::vector<HWND> boxes = afx::OpenMessageBoxes();
-    if (!boxes.empty()) {
-        return boxes.front();
-    }
-    if (IsWindowEnabled(mainWindow) == FALSE) {
-        if (const HWND dialog = ModalDialogOf(mainWindow)) {
-            return dialog;
-        }
-    }
-    return mainWindow;
+    return AnsweringWindow(mainWindow);
 }
 
 std::vector<std::string> TextView::Picture(int width, int height) const {
@@ -256,7 +181,7 @@ void TextView::Keys() {
             lock.lock();
             continue;
         }
-        Perform(top, DecideKey(afx::DescribeWindow(top), key));
+        GiveAction(top, DecideKey(afx::DescribeWindow(top), key));
         lock.lock();
     }
 }

@@ -1,5 +1,6 @@
 #include "win32/shell_notify.h"
 
+#include <mutex>
 #include <string_view>
 
 #include "win32/errors.h"
@@ -22,6 +23,15 @@ std::basic_string_view<Char> TipOf(const Record& data) {
     return {data.szTip, length};
 }
 
+std::mutex& ObserverMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+win32::NotifyIconObserver& Observer() {
+    static win32::NotifyIconObserver observer;
+    return observer;
+}
+
 template <class Record>
 BOOL Notify(DWORD message, const Record* data, DWORD firstFormSize, std::string tip) {
     if (data == nullptr || data->cbSize < firstFormSize || data->hWnd == nullptr) {
@@ -36,10 +46,28 @@ BOOL Notify(DWORD message, const Record* data, DWORD firstFormSize, std::string 
     icon.icon = data->hIcon;
     icon.tip = std::move(tip);
     icon.processId = GetCurrentProcessId();
-    return win32::CurrentDesktop().NotifyIcon(message, icon);
+    if (win32::CurrentDesktop().NotifyIcon(message, icon) == FALSE) {
+        return FALSE;
+    }
+    win32::NotifyIconObserver observer;
+    {
+        std::lock_guard lock(ObserverMutex());
+        observer = Observer();
+    }
+    if (observer) {
+        observer(message, icon);
+    }
+    return TRUE;
 }
 
 }  // namespace
+
+namespace win32 {
+void SetNotifyIconObserver(NotifyIconObserver observer) {
+    std::lock_guard lock(ObserverMutex());
+    Observer() = std::move(observer);
+}
+}  // namespace win32
 
 BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
     std::string tip;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "win32/notify_area.h"
 #include "win32/types.h"
@@ -63,6 +64,13 @@ inline constexpr DWORD NOTIFYICONDATAW_V1_SIZE = offsetof(NOTIFYICONDATAW, szTip
 // unknown operation, an add of an icon that exists or a change or delete of one that does not.
 BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data);
 BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data);
+
+namespace win32 {
+// Told of each change the desktop took from Shell_NotifyIcon, on the caller's thread: the bridge
+// that shows the program's icon in a real panel too (platform/sni). One at a time; null removes it.
+using NotifyIconObserver = std::function<void(DWORD operation, const NotifyIconEntry& icon)>;
+void SetNotifyIconObserver(NotifyIconObserver observer);
+}  // namespace win32
 
 #if defined(UNICODE)
 using NOTIFYICONDATA = NOTIFYICONDATAW;

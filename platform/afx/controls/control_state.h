@@ -104,6 +104,9 @@ struct TabState {
 // Marks tab `index` of `tab` as one a person cannot choose (or can again). Any thread: it sends
 // nothing. False when there is no such tab.
 bool SetTabEnabled(HWND tab, int index, bool enabled);
+// Where tab `index` lies in the tab control's client area (TCM_GETITEMRECT's answer), for what
+// draws the tabs or points at them without sending to the control. `index` must be a tab.
+RECT TabItemRect(const TabState& tab, int index);
 
 // Progress bars (progress_updown.cpp).
 struct ProgressState {

@@ -10,13 +10,14 @@
 #include "afx/controls/control_state.h"
 #include "afx/owner_draw.h"
 
-namespace afx::detail {
-namespace {
+namespace afx {
 
+namespace {
 constexpr int kTabHeight = 20;
+}  // namespace
 
 // Tabs are laid out left to right, each as wide as its text needs.
-RECT TabRect(const TabState& tab, int index) {
+RECT TabItemRect(const TabState& tab, int index) {
     int left = 2;
     for (int i = 0; i < index; ++i) {
         left += static_cast<int>(tab.tabs[static_cast<std::size_t>(i)].text.size()) * 6 + 12;
@@ -25,6 +26,11 @@ RECT TabRect(const TabState& tab, int index) {
         static_cast<int>(tab.tabs[static_cast<std::size_t>(index)].text.size()) * 6 + 12;
     return RECT{left, 2, left + width, 2 + kTabHeight};
 }
+
+}  // namespace afx
+
+namespace afx::detail {
+namespace {
 
 LRESULT Choose(HWND window, WPARAM index) {
     if (!TakesInput(window)) {
@@ -196,7 +202,7 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             bool found = false;
             WithControlState<TabState>(window, [&](TabState& tab) {
                 if (rect != nullptr && wParam < tab.tabs.size()) {
-                    *rect = TabRect(tab, static_cast<int>(wParam));
+                    *rect = TabItemRect(tab, static_cast<int>(wParam));
                     found = true;
                 }
             });
@@ -235,7 +241,7 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                         item.itemID = static_cast<UINT>(i);
                         item.state =
                             state | (tab.selection == static_cast<int>(i) ? ODS_SELECTED : 0);
-                        item.rect = TabRect(tab, static_cast<int>(i));
+                        item.rect = TabItemRect(tab, static_cast<int>(i));
                         item.data = static_cast<ULONG_PTR>(tab.tabs[i].data);
                         drawn.push_back(item);
                     }

@@ -1,5 +1,5 @@
-// A program's Linux options: --headless and --help are ours, an unknown "--" option is named
-// and refused, and every other word is the program's own Windows command line, untouched.
+// A program's Linux options: --headless, --gui, --text and --help are ours, an unknown "--" option
+// is named and refused, and every other word is the program's own Windows command line, untouched.
 #include <gtest/gtest.h>
 
 #include "render/program_host.h"
@@ -24,6 +24,8 @@ TEST(ProgramOptions, LinuxOptionsAreReadAndTheRestIsTheWindowsCommandLine) {
         {{"--help"}, true, 0, false, ""},
         {{"--bogus"}, true, 2, false, ""},
         {{"word"}, false, 2, false, ""},
+        {{"--gui", "--headless"}, true, 2, false, ""},  // one renderer at most
+        {{"--gui", "--text"}, true, 2, false, ""},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"program"};
@@ -39,9 +41,11 @@ TEST(ProgramOptions, LinuxOptionsAreReadAndTheRestIsTheWindowsCommandLine) {
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, c.exitCode);
-        EXPECT_EQ(options.headless, c.headless);
+        if (!code) {
+            EXPECT_EQ(options.headless, c.headless);
+        }
         EXPECT_EQ(commandLine, c.commandLine);
-        if (code == 2) {
+        if (code == 2 && c.args.size() == 1) {
             EXPECT_NE(err.find(std::string("program: ") +
                                "The following argument was not "
                                "expected: " +
@@ -49,30 +53,43 @@ TEST(ProgramOptions, LinuxOptionsAreReadAndTheRestIsTheWindowsCommandLine) {
                       std::string::npos)
                 << err;
         }
+        if (code == 2 && c.args.size() > 1) {
+            EXPECT_NE(err.find("excludes"), std::string::npos) << err;
+        }
         if (code == 0) {
             EXPECT_NE(out.find("Exit codes: 0 done"), std::string::npos) << out;
         }
     }
 }
 
-TEST(ChooseRenderer, TheTextViewGoesWhereThePersonIs) {
+TEST(ChooseRenderer, AWindowOnADisplayElseTheTextViewWhereThePersonIs) {
     using render::RendererKind;
     const struct {
-        bool headless, inTerminal, inputTerminal;
+        bool headless, gui, text, display, inTerminal, inputTerminal;
         RendererKind kind;
     } cases[] = {
-        {true, true, true, RendererKind::None},
-        {false, true, true, RendererKind::Text},
-        {false, false, true, RendererKind::TextOnTty},  // `ravlan | tee log`
-        {false, false, false, RendererKind::None},      // a pipe or a service
+        {true, false, false, true, true, true, RendererKind::None},
+        {false, false, false, false, true, true, RendererKind::Text},
+        {false, false, false, false, false, true, RendererKind::TextOnTty},  // `ravlan | tee log`
+        {false, false, false, false, false, false, RendererKind::None},      // a pipe or a service
+        {false, false, false, true, true, true,
+         RendererKind::Graphical},  // a terminal on a desktop
+        {false, false, false, true, false, false, RendererKind::Graphical},  // started from a menu
+        {false, false, true, true, true, true, RendererKind::Text},          // --text
+        {false, false, true, true, false, true, RendererKind::TextOnTty},
+        {false, true, false, false, true, true,
+         RendererKind::Graphical},  // --gui, said if it fails
     };
     for (const auto& c : cases) {
         render::RendererEnvironment environment;
         environment.headless = c.headless;
+        environment.forceGraphical = c.gui;
+        environment.forceText = c.text;
+        environment.hasDisplay = c.display;
         environment.inTerminal = c.inTerminal;
         environment.inputTerminal = c.inputTerminal;
         EXPECT_EQ(render::ChooseRenderer(environment), c.kind)
-            << c.headless << c.inTerminal << c.inputTerminal;
+            << c.headless << c.gui << c.text << c.display << c.inTerminal << c.inputTerminal;
     }
 }
 

@@ -211,8 +211,10 @@ TEST_F(TextViewDialogTest, ATabAPersonCannotChooseIsDrawnAndDumpedSo) {
     EXPECT_EQ(LayoutWindow(afx::DescribeWindow(pages)).at(1), "  |*Status*| Config (disabled) |");
     const nlohmann::json tree =
         nlohmann::json::parse(AnswerAutomation(pages, R"({"op":"dump"})").text);
+    // Each tab where a person points at it: the control's own layout, in the dialog's client area.
     EXPECT_EQ(tree["children"][0]["tabs"], nlohmann::json::parse(R"([
-        {"text": "Status", "enabled": true}, {"text": "Config", "enabled": false}])"));
+        {"text": "Status", "enabled": true, "rect": [2, 2, 50, 22]},
+        {"text": "Config", "enabled": false, "rect": [50, 2, 98, 22]}])"));
     EXPECT_TRUE(afx::SetTabEnabled(tabs, 1, true));
     EXPECT_EQ(LayoutWindow(afx::DescribeWindow(pages)).at(1), "  |*Status*| Config |");
     DestroyWindow(pages);
