@@ -2,14 +2,20 @@
 // programs (compiled by libpcap from tcpdump expressions) and the same fixed mix of Ethernet
 // frames: ours sees each frame as the receive handler does, a 14-byte header buffer and the
 // rest in the look-ahead buffer; libpcap sees it joined. Each benchmark is repeated, the
-// repetitions of all of them interleaved; the summary compares the fastest repetition of each
-// side, per frame.
+// repetitions of all of them interleaved.
+//
+// The summary is a comparison of its own, side by side: many rounds, each timing a short
+// stretch of ours and then of libpcap on the same program (the order swapped every round), so
+// that both sides of a round see the same machine; it gives the median of the rounds' ratios
+// and their spread. (Comparing each side's fastest repetition, as the summary did before, pairs
+// moments that may lie seconds apart on a shared machine, and favoured whichever side happened
+// to get a quiet one.)
 #include <benchmark/benchmark.h>
 #include <pcap/pcap.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -52,65 +58,124 @@ void SetFramesPerSecond(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_Ours(benchmark::State& state, const std::string& expression) {
+double Minimum(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+// One program on both sides, run `passes` times over the frames.
+struct Sides {
+    explicit Sides(const std::string& expression) {
+        const std::vector<BYTE> bytes = bpf_testing::CompileWithLibpcap(expression, &compiled)
+                                            ? bpf_testing::ProgramBytes(compiled)
+                                            : std::vector<BYTE>{};
+        valid =
+            !bytes.empty() &&
+            ValidateFilterProgram(bytes.data(), static_cast<ULONG>(bytes.size()), &program) == 0;
+    }
+    void Ours(int passes) const {
+        for (int i = 0; i < passes; ++i) {
+            for (const ReceivedFrame& f : Frames()) {
+                ULONG snap = program.Run(f.header.data(), static_cast<ULONG>(f.header.size()),
+                                         f.lookahead.data(), static_cast<ULONG>(f.lookahead.size()),
+                                         static_cast<ULONG>(f.joined.size()));
+                benchmark::DoNotOptimize(snap);
+            }
+        }
+    }
+    void Libpcap(int passes) const {
+        const auto* insns = reinterpret_cast<const bpf_insn*>(compiled.data());
+        for (int i = 0; i < passes; ++i) {
+            for (const ReceivedFrame& f : Frames()) {
+                const auto n = static_cast<u_int>(f.joined.size());
+                u_int snap = bpf_filter(insns, f.joined.data(), n, n);
+                benchmark::DoNotOptimize(snap);
+            }
+        }
+    }
     std::vector<FilterInstruction> compiled;
     FilterProgram program;
-    const std::vector<BYTE> bytes = bpf_testing::CompileWithLibpcap(expression, &compiled)
-                                        ? bpf_testing::ProgramBytes(compiled)
-                                        : std::vector<BYTE>{};
-    if (ValidateFilterProgram(bytes.data(), static_cast<ULONG>(bytes.size()), &program) != 0) {
+    bool valid = false;
+};
+
+void BM_Ours(benchmark::State& state, const std::string& expression) {
+    const Sides sides(expression);
+    if (!sides.valid) {
         state.SkipWithError("program refused");
         return;
     }
-    const std::vector<ReceivedFrame>& frames = Frames();
     for (auto _ : state) {
-        for (const ReceivedFrame& f : frames) {
-            ULONG snap = program.Run(f.header.data(), static_cast<ULONG>(f.header.size()),
-                                     f.lookahead.data(), static_cast<ULONG>(f.lookahead.size()),
-                                     static_cast<ULONG>(f.joined.size()));
-            benchmark::DoNotOptimize(snap);
-        }
+        sides.Ours(1);
     }
     SetFramesPerSecond(state);
 }
 
 void BM_Libpcap(benchmark::State& state, const std::string& expression) {
-    std::vector<FilterInstruction> compiled;
-    if (!bpf_testing::CompileWithLibpcap(expression, &compiled)) {
+    const Sides sides(expression);
+    if (!sides.valid) {
         state.SkipWithError("expression refused");
         return;
     }
-    const auto* insns = reinterpret_cast<const bpf_insn*>(compiled.data());
-    const std::vector<ReceivedFrame>& frames = Frames();
     for (auto _ : state) {
-        for (const ReceivedFrame& f : frames) {
-            const auto n = static_cast<u_int>(f.joined.size());
-            u_int snap = bpf_filter(insns, f.joined.data(), n, n);
-            benchmark::DoNotOptimize(snap);
-        }
+        sides.Libpcap(1);
     }
     SetFramesPerSecond(state);
 }
 
-// Keeps the fastest repetition of each benchmark, for the summary after the usual output.
-class MinimumCollector : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
-                const auto counter = run.counters.find("ns_per_frame");
-                if (counter != run.counters.end()) {
-                    minima[run.run_name.function_name] = counter->second.value;
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> minima;
-};
+// The thread's own CPU time for `work`: a round in which the thread was preempted does not
+// count the other programs' time against one side.
+template <class Work>
+double Seconds(Work work) {
+    auto now = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const double start = now();
+    work();
+    return now() - start;
+}
 
-double Minimum(const std::vector<double>& values) {
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Rounds of both sides back to back; prints per expression the median CPU time per frame of
+// each side, the median of the rounds' ratios and the range of the middle 80 % of them.
+void CompareInterleaved(int rounds, int passes) {
+    std::printf("\n%d interleaved rounds of %d passes over %zu frames\n", rounds, passes,
+                Frames().size());
+    std::printf("%-42s %9s %11s %7s %15s\n", "per frame, median of the rounds", "ours ns",
+                "libpcap ns", "ratio", "ratio 10-90 %");
+    const double frames = static_cast<double>(passes) * static_cast<double>(Frames().size());
+    for (const char* expression : EXPRESSIONS) {
+        const Sides sides(expression);
+        if (!sides.valid) {
+            std::printf("%-42s refused\n", expression);
+            continue;
+        }
+        sides.Ours(passes);  // warm both up
+        sides.Libpcap(passes);
+        std::vector<double> ours, theirs, ratios;
+        for (int round = 0; round < rounds; ++round) {
+            double a = 0, b = 0;
+            if (round % 2 == 0) {
+                a = Seconds([&] { sides.Ours(passes); });
+                b = Seconds([&] { sides.Libpcap(passes); });
+            } else {
+                b = Seconds([&] { sides.Libpcap(passes); });
+                a = Seconds([&] { sides.Ours(passes); });
+            }
+            ours.push_back(a / frames * 1e9);
+            theirs.push_back(b / frames * 1e9);
+            ratios.push_back(a / b);
+        }
+        std::vector<double> sorted = ratios;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("%-42s %9.2f %11.2f %7.3f %7.3f-%.3f\n", expression, Median(ours),
+                    Median(theirs), Median(ratios), sorted[sorted.size() / 10],
+                    sorted[sorted.size() * 9 / 10]);
+    }
 }
 
 }  // namespace
@@ -132,16 +197,8 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    MinimumCollector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-42s %12s %12s %7s\n", "fastest run, per frame", "ours ns", "libpcap ns",
-                "ratio");
-    for (const char* expression : EXPRESSIONS) {
-        const double ours = reporter.minima[std::string("ours/") + expression];
-        const double theirs = reporter.minima[std::string("libpcap/") + expression];
-        std::printf("%-42s %12.2f %12.2f %7.2f\n", expression, ours, theirs,
-                    theirs > 0 ? ours / theirs : 0.0);
-    }
+    benchmark::RunSpecifiedBenchmarks();
+    CompareInterleaved(401, 1000);
     benchmark::Shutdown();
     return 0;
 }

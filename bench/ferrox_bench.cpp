@@ -1,9 +1,10 @@
-// Frames per second through Ferrox5's receive path to a reader of the packet library, with the
-// process's requests going through the daemon's session code (the in-process transport: the
-// same encoder, session and checks as over the socket, without the socket). The adapter
-// indicates a burst of frames from this thread; the library's CaptureReader takes them from its
-// ring of queued reads, each completion crossing the transport's delivery thread. 64-byte and
-// 1514-byte frames.
+// Frames per second through Ferrox5's receive path to a reader of the packet library (fxcap's
+// path, 32 reads queued), with the process's requests going through the daemon's session code:
+// either the in-process transport (the same encoder, session and checks as over the socket,
+// without the socket; each completion crosses the transport's delivery thread) or simhost's
+// server on its own threads, reached through the real socket, request channel and answer slots
+// as `simhost serve` is. The adapter indicates a burst of frames from this thread; the library's
+// CaptureReader takes them from its ring of queued reads. 64-byte and 1514-byte frames.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "ferrox.h"
 #include "iowindow/io_window.h"
 #include "registry/registry.h"
+#include "serving_daemon.h"
 #include "simhost/daemon/in_process.h"
 #include "simhost/daemon/io_manager_endpoint.h"
 #include "win32/file_channel.h"
@@ -48,20 +50,30 @@ class BenchMiniport : public Miniport {
     std::shared_ptr<MiniportPort> port;
 };
 
+void LoadDriver(Kernel& kernel, std::shared_ptr<BenchMiniport>& adapter) {
+    KernelScope scope(kernel);
+    adapter = std::make_shared<BenchMiniport>();
+    NdisSystem::Of(kernel).AddMiniport(adapter);
+    kernel.Io().LoadDriver(FERROX5_SERVICE_NAME, Ferrox5DriverEntry);
+}
+
+enum class Transport { InProcess, Socket };
+
 struct Setup {
-    Setup() {
+    explicit Setup(Transport transport) {
         // A registry of its own: the library reads the system's version from it.
         registry = std::filesystem::temp_directory_path() /
                    ("ferrox-bench-" + std::to_string(::getpid()) + ".db");
         RegistrySetDatabasePath(registry.c_str());
-        {
-            KernelScope scope(kernel);
-            adapter = std::make_shared<BenchMiniport>();
-            NdisSystem::Of(kernel).AddMiniport(adapter);
-            kernel.Io().LoadDriver(FERROX5_SERVICE_NAME, Ferrox5DriverEntry);
+        if (transport == Transport::Socket) {
+            daemon = std::make_unique<ServingDaemon>(
+                [this](Kernel& served) { LoadDriver(served, adapter); });
+            connection = daemon->Connect(iowindow::IoWindow::ForProcess());
+        } else {
+            LoadDriver(ownKernel, adapter);
+            connection = simhost::ConnectInProcess(
+                endpoint, iowindow::IoWindow::ForProcess()->shared_from_this(), 0);
         }
-        connection = simhost::ConnectInProcess(
-            endpoint, iowindow::IoWindow::ForProcess()->shared_from_this(), 0);
         channel = std::make_unique<win32::DeviceChannelScope>(connection);
         handle = W32N_OpenAdapterA(kAdapterAnsi);
         FxSetPacketFilter(handle, 0x20);
@@ -75,16 +87,19 @@ struct Setup {
         }
         channel.reset();
         connection.reset();
+        daemon.reset();
         RegistrySetDatabasePath(nullptr);
         std::error_code ignored;
         for (const char* suffix : {"", "-wal", "-shm"}) {
             std::filesystem::remove(registry.string() + suffix, ignored);
         }
     }
+    Kernel& KernelOf() { return daemon ? daemon->KernelOf() : ownKernel; }
 
     std::filesystem::path registry;
-    Kernel kernel;
-    simhost::IoManagerEndpoint endpoint{kernel};
+    Kernel ownKernel;
+    simhost::IoManagerEndpoint endpoint{ownKernel};
+    std::unique_ptr<ServingDaemon> daemon;
     std::shared_ptr<BenchMiniport> adapter;
     std::shared_ptr<simclient::Connection> connection;
     std::unique_ptr<win32::DeviceChannelScope> channel;
@@ -92,8 +107,8 @@ struct Setup {
     std::unique_ptr<ferrox::CaptureReader> reader;
 };
 
-void BM_ReceiveToLibraryReader(benchmark::State& state) {
-    Setup setup;
+void ReceiveToLibraryReader(benchmark::State& state, Transport transport) {
+    Setup setup(transport);
     if (!setup.reader) {
         state.SkipWithError("the reader could not start");
         return;
@@ -105,7 +120,7 @@ void BM_ReceiveToLibraryReader(benchmark::State& state) {
     std::size_t delivered = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBurst; ++i) {
-            KernelScope scope(setup.kernel);
+            KernelScope scope(setup.KernelOf());
             setup.adapter->port->IndicateReceive(&frame, frame.data(), 14, frame.data() + 14,
                                                  dataSize, dataSize);
         }
@@ -121,6 +136,14 @@ void BM_ReceiveToLibraryReader(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kBurst * static_cast<int64_t>(frameSize));
 }
 
+void BM_ReceiveToLibraryReader(benchmark::State& state) {
+    ReceiveToLibraryReader(state, Transport::InProcess);
+}
+void BM_ReceiveToLibraryReaderThroughSocket(benchmark::State& state) {
+    ReceiveToLibraryReader(state, Transport::Socket);
+}
+
 BENCHMARK(BM_ReceiveToLibraryReader)->Arg(64)->Arg(1514)->UseRealTime();
+BENCHMARK(BM_ReceiveToLibraryReaderThroughSocket)->Arg(64)->Arg(1514)->UseRealTime();
 
 }  // namespace

@@ -1,24 +1,27 @@
 // One DeviceIoControl round trip through simhost's socket, session and I/O manager, against a
 // bare Unix-socket ping-pong of the same sizes (a request frame out, an answer frame back)
-// between two threads, in the same run. The daemon's server runs in this process on its own
-// threads, exactly as `simhost serve` runs it; the client is the process's ordinary connection.
+// between two threads and a futex ping-pong between two processes, in the same run. The daemon's
+// server runs in this process on its own threads, exactly as `simhost serve` runs it; the client is
+// the process's ordinary connection.
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "ddk/kernel.h"
 #include "iowindow/io_window.h"
+#include "serving_daemon.h"
 #include "sim_test_driver.h"
-#include "simclient/simhost_process.h"
-#include "simhost/daemon/io_manager_endpoint.h"
-#include "simhost/daemon/server.h"
 #include "simhost/transport/codec.h"
+#include "simhost/transport/request_channel.h"
 #include "win32/file.h"
 #include "win32/file_channel.h"
 
@@ -63,44 +66,87 @@ void BM_BareSocketPingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSocketPingPong)->UseRealTime();
 
+// A futex ping-pong between two processes on one word of shared memory: the wake-ups the request
+// channel and the answer slots are built on, with nothing around them. The round trip through
+// simhost is judged against this figure from the same run, as the machine's speed of the day
+// moves both.
+void BM_FutexPingPongBetweenProcesses(benchmark::State& state) {
+    constexpr std::uint32_t kAsked = 1, kAnswered = 2, kDone = 3;
+    void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) {
+        state.SkipWithError("no shared page");
+        return;
+    }
+    std::atomic<std::uint32_t>& word = SharedWord(static_cast<BYTE*>(page));
+    word.store(0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (;;) {
+            const std::uint32_t seen = word.load();
+            if (seen == kDone) {
+                ::_exit(0);
+            }
+            if (seen == kAsked) {
+                word.store(kAnswered);
+                WakeSharedWord(word);
+            } else {
+                WaitOnSharedWord(word, seen);
+            }
+        }
+    }
+    for (auto _ : state) {
+        word.store(kAsked);
+        WakeSharedWord(word);
+        while (word.load() == kAsked) {
+            WaitOnSharedWord(word, kAsked);
+        }
+    }
+    word.store(kDone);
+    WakeSharedWord(word);
+    ::waitpid(child, nullptr, 0);
+    ::munmap(page, 4096);
+}
+BENCHMARK(BM_FutexPingPongBetweenProcesses)->UseRealTime();
+
+#ifdef SIMHOST_BIN
+// A round trip to a `simhost serve` of its own, another process as for every program: a Ping
+// through the request channel and an answer slot, the transport's whole path without the
+// kernel side's work, to set against the futex ping-pong between two processes.
+void BM_PingThroughSimhostProcess(benchmark::State& state) {
+    char pattern[] = "/tmp/simhost-bench-XXXXXX";
+    const std::string directory = ::mkdtemp(pattern);
+    ::setenv("SIMHOST_BIN", SIMHOST_BIN, 1);
+    auto window = iowindow::IoWindow::Create(1 << 20);
+    simclient::ConnectOptions options;
+    options.directory = directory;
+    options.window = window.get();
+    auto connection = simclient::ConnectToSimhost(options).connection;
+    std::error_code ignored;  // simhost removes its own files as it stops
+    if (!connection) {
+        state.SkipWithError("simhost serve did not start");
+        std::filesystem::remove_all(directory, ignored);
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(connection->Ping());
+    }
+    connection->Stop();
+    connection->Close();
+    std::filesystem::remove_all(directory, ignored);
+}
+BENCHMARK(BM_PingThroughSimhostProcess)->UseRealTime();
+#endif
+
 // A simhost with the test driver, serving in this process.
-class InProcessDaemon {
+class InProcessDaemon : public ServingDaemon {
   public:
-    InProcessDaemon() {
-        char pattern[] = "/tmp/simhost-bench-XXXXXX";
-        directory = ::mkdtemp(pattern);
-        simtest::LoadSimTestDriver(kernel);
-        simhost::ServerOptions options;
-        options.socketPath = simclient::SocketPathIn(directory);
-        server = std::make_unique<simhost::Server>(endpoint, options);
-        std::string error;
-        server->Listen(&error);
-        thread = std::thread([this] { server->Run(); });
-    }
-    ~InProcessDaemon() {
-        server->RequestStop();
-        thread.join();
-        server.reset();
-        std::filesystem::remove_all(directory);
-    }
-
-    std::string directory;
-
-  private:
-    Kernel kernel;
-    simhost::IoManagerEndpoint endpoint{kernel};
-    std::unique_ptr<simhost::Server> server;
-    std::thread thread;
+    InProcessDaemon() : ServingDaemon([](Kernel& kernel) { simtest::LoadSimTestDriver(kernel); }) {}
 };
 
 void BM_DeviceIoControlThroughSimhost(benchmark::State& state) {
     InProcessDaemon daemon;
     auto window = iowindow::IoWindow::Create(1 << 20);
-    simclient::ConnectOptions options;
-    options.directory = daemon.directory;
-    options.window = window.get();
-    options.startIfAbsent = false;
-    auto connection = simclient::ConnectToSimhost(options).connection;
+    auto connection = daemon.Connect(window.get());
     if (!connection) {
         state.SkipWithError("no connection");
         return;
@@ -125,13 +171,7 @@ BENCHMARK(BM_DeviceIoControlThroughSimhost)->Arg(4)->Arg(556)->UseRealTime();
 // make the kernel side allocate is bounded, so the other process's answers come in normal time.
 void BM_DeviceIoControlBesideAFloodOfHugeBufferedRequests(benchmark::State& state) {
     InProcessDaemon daemon;
-    auto connect = [&](iowindow::IoWindow& window) {
-        simclient::ConnectOptions options;
-        options.directory = daemon.directory;
-        options.window = &window;
-        options.startIfAbsent = false;
-        return simclient::ConnectToSimhost(options).connection;
-    };
+    auto connect = [&](iowindow::IoWindow& window) { return daemon.Connect(&window); };
     constexpr ULONG kHuge = ULONG{1} << 30;
     auto floodWindow = iowindow::IoWindow::Create(std::size_t{kHuge} + (1 << 20));
     auto flooder = floodWindow ? connect(*floodWindow) : nullptr;

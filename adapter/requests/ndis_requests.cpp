@@ -11,46 +11,66 @@
 
 namespace {
 
-bool NoAdapter(W32N_HANDLE adapter) { return adapter == -1 || adapter == 0; }
+bool NoAdapter(W32N_HANDLE adapter) {
+    return adapter == -1 || adapter == 0;
+}
 
-// One request as the library takes it: the record on the stack, the information buffer in the
-// process's I/O window (the driver reaches only addresses there), copied from and back to the
-// caller's buffer, and an event of its own for the completion.
+// The event a thread's requests wait on: made at its first request and kept until the thread
+// ends. A thread has one request running at a time, so one event serves them all, and the poll
+// threads' thousand requests a second make no kernel object each.
+HANDLE ThreadRequestEvent() {
+    struct Owned {
+        HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        ~Owned() {
+            if (event != nullptr) {
+                CloseHandle(event);
+            }
+        }
+    };
+    thread_local Owned owned;
+    return owned.event;
+}
+
+// One request as the library takes it: the record and the information buffer together in one
+// block of the process's I/O window (the driver reaches only addresses there, and the transport
+// then passes both by address without copying them again), the information copied from and
+// back to the caller's buffer, and the thread's event for the completion.
 ULONG Request(W32N_HANDLE adapter, ULONG requestType, NDIS_OID oid, void* buffer, ULONG length) {
     if (NoAdapter(adapter)) {
         return RequestFailure;
     }
-    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE event = ThreadRequestEvent();
     if (event == nullptr) {
         return RequestFailure;
     }
+    // A request that ended at once may have left it signalled.
     ResetEvent(event);
     iowindow::IoWindow* window = iowindow::IoWindow::ForProcess();
-    iowindow::IoBuffer information;
-    if (window != nullptr && length != 0) {
-        information = window->Allocate(length);
+    iowindow::IoBuffer block;
+    if (window != nullptr) {
+        block = window->Allocate(sizeof(RequestRecord) + length);
     }
-    if (length != 0 && !information) {
-        CloseHandle(event);
+    if (length != 0 && !block) {
         return RequestFailure;
     }
+    RequestRecord onStack{};
+    RequestRecord* record = block ? reinterpret_cast<RequestRecord*>(block.Data()) : &onStack;
+    BYTE* information = block ? block.Data() + sizeof(RequestRecord) : nullptr;
     if (length != 0) {
-        std::memcpy(information.Data(), buffer, length);
+        std::memcpy(information, buffer, length);
     }
-    RequestRecord record{};
-    record.requestType = requestType;
-    record.oid = oid;
-    record.informationBuffer = length != 0 ? information.UserAddress() : 0;
-    record.informationBufferLength = length;
-    record.bytesWritten = 0;
-    record.bytesNeeded = 0;
+    record->requestType = requestType;
+    record->oid = oid;
+    record->informationBuffer = length != 0 ? block.UserAddress() + sizeof(RequestRecord) : 0;
+    record->informationBufferLength = length;
+    record->bytesWritten = 0;
+    record->bytesNeeded = 0;
     OVERLAPPED overlapped{};
     overlapped.hEvent = event;
-    const ULONG status = W32N_MakeNdisRequest(adapter, &record, &overlapped, 1);
+    const ULONG status = W32N_MakeNdisRequest(adapter, record, &overlapped, 1);
     if (requestType == 0 && length != 0) {
-        std::memcpy(buffer, information.Data(), length);
+        std::memcpy(buffer, information, length);
     }
-    CloseHandle(event);
     return status;
 }
 
@@ -97,8 +117,7 @@ std::string FormatMacAddress(const BYTE address[6]) {
     return text;
 }
 
-NDIS_802_11_CONFIGURATION MakeConfiguration(ULONG beaconPeriod, ULONG atimWindow,
-                                            ULONG position) {
+NDIS_802_11_CONFIGURATION MakeConfiguration(ULONG beaconPeriod, ULONG atimWindow, ULONG position) {
     NDIS_802_11_CONFIGURATION configuration{};
     configuration.Length = sizeof configuration;
     configuration.BeaconPeriod = beaconPeriod;

@@ -61,6 +61,13 @@ IoBuffer::~IoBuffer() {
     Release();
 }
 
+void IoBuffer::Abandon() {
+    data = nullptr;
+    size = 0;
+    userAddress = 0;
+    window.reset();
+}
+
 void IoBuffer::Release() {
     if (data != nullptr) {
         window->Free(block);

@@ -35,6 +35,9 @@ class IoBuffer {
     std::span<BYTE> Bytes() const { return {data, size}; }
     ULONG UserAddress() const { return userAddress; }
     explicit operator bool() const { return data != nullptr; }
+    // Lets go of the buffer without handing its block out again: for memory another process may
+    // still write into. The block is the window's until the window goes.
+    void Abandon();
 
   private:
     friend class IoWindow;

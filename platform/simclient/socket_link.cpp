@@ -26,13 +26,15 @@ namespace {
 
 // Frames to simhost go through the request channel in the process's window when there is one
 // (every frame after Hello; the socket then only brings answers and events back), else through
-// the socket. What simhost sends is read by the link's own thread.
+// the socket. What simhost sends is read by the link's own thread: the socket, and the
+// completion ring after the request ring, which it empties before it sleeps in poll and which
+// simhost wakes it for with a frame on the socket.
 class SocketLink final : public Link {
   public:
     SocketLink(UniqueFd socket, FrameReader reader, iowindow::IoBuffer channelBuffer)
-        : state(std::make_shared<ReaderState>(std::move(socket), std::move(reader))),
-          channelBuffer(std::move(channelBuffer)),
-          channel(this->channelBuffer ? this->channelBuffer.Data() : nullptr) {}
+        : state(std::make_shared<ReaderState>(std::move(socket), std::move(reader),
+                                              std::move(channelBuffer))),
+          channel(state->channelBuffer ? state->channelBuffer.Data() : nullptr) {}
     ~SocketLink() override { Close(); }
 
     void Start(LinkReceiver& target) override {
@@ -84,10 +86,18 @@ class SocketLink final : public Link {
   private:
     // What the reader thread uses; shared with it, so the link may go first.
     struct ReaderState {
-        ReaderState(UniqueFd socket, FrameReader reader)
+        ReaderState(UniqueFd socket, FrameReader reader, iowindow::IoBuffer channelBuffer)
             : socket(std::move(socket)),
               wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-              reader(std::move(reader)) {}
+              reader(std::move(reader)),
+              channelBuffer(std::move(channelBuffer)),
+              completions(this->channelBuffer ? this->channelBuffer.Data() + kCompletionRingOffset
+                                              : nullptr) {}
+        ~ReaderState() {
+            // simhost may write completions into the ring until it notices the connection's
+            // end: the channel's block is never handed out again.
+            channelBuffer.Abandon();
+        }
         void Kick() {
             const std::uint64_t one = 1;
             [[maybe_unused]] ssize_t written = ::write(wake.Get(), &one, sizeof(one));
@@ -98,20 +108,78 @@ class SocketLink final : public Link {
         LinkReceiver* receiver = nullptr;
         std::atomic<bool> closed{false};
         bool receiverGone = false;  // the reader thread's own
+        // The channel in the window (the request ring, then the completion ring); kept here, as
+        // the reader may outlive the link.
+        iowindow::IoBuffer channelBuffer;
+        ChannelReader completions;
+        FrameReader completionFrames;
     };
+
+    enum class Taken { Frames, Gone, Broken };
+
+    // Hands every whole frame of `frames` to the receiver.
+    static Taken Deliver(ReaderState& state, FrameReader& frames, std::string& reason) {
+        Frame frame;
+        FrameReader::Result next;
+        while ((next = frames.Next(frame, &reason)) == FrameReader::Result::Frame) {
+            state.receiver->OnFrame(frame);
+            if (state.receiverGone) {
+                return Taken::Gone;
+            }
+        }
+        return next == FrameReader::Result::Broken ? Taken::Broken : Taken::Frames;
+    }
+
+    // Takes out and delivers what the completion ring holds.
+    static Taken EmptyCompletionRing(ReaderState& state, std::string& reason) {
+        BYTE buffer[kMaxFrameSize];
+        for (;;) {
+            const long n = state.completions.Read(buffer);
+            if (n < 0) {
+                reason = "simhost's completion ring claims more than it holds";
+                return Taken::Broken;
+            }
+            if (n == 0) {
+                return Taken::Frames;
+            }
+            state.completionFrames.Append(
+                std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
+            if (const Taken taken = Deliver(state, state.completionFrames, reason);
+                taken != Taken::Frames) {
+                return taken;
+            }
+        }
+    }
 
     static void ReadLoop(ReaderState& state) {
         std::string reason = "simhost closed the connection";
-        Frame frame;
         BYTE buffer[kMaxFrameSize];
         for (;;) {
+            bool sleep = true;
+            if (state.completions) {
+                const Taken taken = EmptyCompletionRing(state, reason);
+                if (taken == Taken::Gone) {
+                    return;
+                }
+                if (taken == Taken::Broken) {
+                    break;
+                }
+                sleep = state.completions.PrepareSleep();
+            }
             pollfd fds[2] = {{state.socket.Get(), POLLIN, 0}, {state.wake.Get(), POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+            const int polled = ::poll(fds, 2, sleep ? -1 : 0);
+            if (state.completions) {
+                state.completions.EndSleep();
+            }
+            if (polled < 0 && errno != EINTR) {
                 reason = std::string("connection to simhost failed: ") + std::strerror(errno);
                 break;
             }
             if (state.closed.load()) {
                 break;
+            }
+            if (polled == 0) {
+                continue;  // completions came while we looked; nothing on the socket
             }
             const ssize_t n = ::recv(state.socket.Get(), buffer, sizeof(buffer), MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
@@ -123,14 +191,11 @@ class SocketLink final : public Link {
             if (n > 0) {
                 state.reader.Append(std::span<const BYTE>(buffer, static_cast<std::size_t>(n)));
             }
-            FrameReader::Result next;
-            while ((next = state.reader.Next(frame, &reason)) == FrameReader::Result::Frame) {
-                state.receiver->OnFrame(frame);
-                if (state.receiverGone) {
-                    return;
-                }
+            const Taken taken = Deliver(state, state.reader, reason);
+            if (taken == Taken::Gone) {
+                return;
             }
-            if (next == FrameReader::Result::Broken) {
+            if (taken == Taken::Broken) {
                 break;
             }
         }
@@ -142,7 +207,6 @@ class SocketLink final : public Link {
     std::shared_ptr<ReaderState> state;
     std::thread thread;
     std::mutex sendMutex;  // one sender at a time, on the socket or in the channel
-    iowindow::IoBuffer channelBuffer;
     ChannelWriter channel;
 };
 

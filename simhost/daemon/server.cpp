@@ -293,6 +293,9 @@ void Server::Serve(Connection& connection) {
     }
     auto sink = std::make_shared<SocketSink>(socket);
     sink->Send(Encode(accepted->helloSequence, HelloAnswer{kProtocolVersion, STATUS_SUCCESS, ""}));
+    if (accepted->channel != nullptr) {
+        sink->UseCompletionRing(accepted->memory, accepted->channel + kCompletionRingOffset);
+    }
     const pid_t pid = accepted->pid;
     Log("process " + std::to_string(pid) + " connected");
     {

@@ -253,7 +253,7 @@ bool Session::StartIo(std::uint32_t fileNumber, std::uint32_t io, Incoming& inco
             return;
         }
         state->requests.erase(found);
-        state->sink->Send(Encode(
+        state->sink->SendCompletion(Encode(
             0, IoCompleted{io, status.Status, static_cast<std::uint32_t>(status.Information)}));
     };
     const NTSTATUS returned = start(file, std::move(completion));

@@ -32,6 +32,8 @@ class FrameSink {
   public:
     virtual ~FrameSink() = default;
     virtual void Send(transport::Frame frame) = 0;
+    // The completion of a request that pended; a sink may carry these another way.
+    virtual void SendCompletion(transport::Frame frame) { Send(std::move(frame)); }
 };
 
 struct SessionLimits {

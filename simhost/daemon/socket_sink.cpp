@@ -36,6 +36,30 @@ void SocketSink::Send(transport::Frame frame) {
     [[maybe_unused]] ssize_t written = ::write(wake.Get(), &one, sizeof(one));
 }
 
+void SocketSink::UseCompletionRing(std::shared_ptr<UserMemory> memory, BYTE* at) {
+    std::lock_guard lock(ringMutex);
+    ringMemory = std::move(memory);
+    ring = transport::ChannelWriter(at);
+}
+
+void SocketSink::SendCompletion(transport::Frame frame) {
+    bool wakeReader = false;
+    {
+        std::lock_guard lock(ringMutex);
+        if (ringClosed) {
+            return;
+        }
+        if (ring && ring.TryWrite(frame, wakeReader)) {
+            if (!wakeReader) {
+                return;
+            }
+            // The wake-up: a completion of io 0, which names no request of the process.
+            frame = transport::Encode(0, transport::IoCompleted{0, 0, 0});
+        }
+    }
+    Send(std::move(frame));
+}
+
 void SocketSink::DrainWake() {
     std::uint64_t count;
     [[maybe_unused]] ssize_t read = ::read(wake.Get(), &count, sizeof(count));
@@ -74,6 +98,10 @@ bool SocketSink::Healthy() {
 }
 
 void SocketSink::Close() {
+    {
+        std::lock_guard lock(ringMutex);
+        ringClosed = true;
+    }
     std::lock_guard lock(mutex);
     closed = true;
     queued.clear();

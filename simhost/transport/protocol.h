@@ -17,7 +17,7 @@
 namespace transport {
 
 // Raised when a message changes meaning; both sides must agree exactly.
-inline constexpr std::uint32_t kProtocolVersion = 3;
+inline constexpr std::uint32_t kProtocolVersion = 4;
 
 // The one frame flag: the frame of a request ends with a u32 after its fields, the user address
 // of an answer slot in the process's window that takes the answer (request_channel.h).

@@ -72,6 +72,28 @@ bool ChannelWriter::Write(std::span<const BYTE> bytes, const std::atomic<bool>& 
         // Bounded, so a close is seen even if nobody wakes us.
         WaitOnSharedWord(wanting, 1, std::chrono::milliseconds(50));
     }
+    Put(bytes, wakeReader);
+    return true;
+}
+
+bool ChannelWriter::TryWrite(std::span<const BYTE> bytes, bool& wakeReader) {
+    wakeReader = false;
+    if (bytes.size() > kChannelRingSize) {
+        return false;
+    }
+    // `consumed` is the reader's to write: whatever it claims, the bytes land inside the ring.
+    const std::uint32_t used = produced - SharedWord(channel + kConsumed).load();
+    if (used > kChannelRingSize || kChannelRingSize - used < bytes.size()) {
+        return false;
+    }
+    if (!bytes.empty()) {
+        Put(bytes, wakeReader);
+    }
+    return true;
+}
+
+void ChannelWriter::Put(std::span<const BYTE> bytes, bool& wakeReader) {
+    const auto size = static_cast<std::uint32_t>(bytes.size());
     BYTE* ring = channel + kChannelHeadSize;
     const std::uint32_t at = produced % kChannelRingSize;
     const std::uint32_t first = std::min(size, kChannelRingSize - at);
@@ -80,7 +102,6 @@ bool ChannelWriter::Write(std::span<const BYTE> bytes, const std::atomic<bool>& 
     produced += size;
     SharedWord(channel + kProduced).store(produced);
     wakeReader = SharedWord(channel + kSleeping).exchange(0) == 1;
-    return true;
 }
 
 void ChannelWriter::WakeReader() {
@@ -111,6 +132,21 @@ long ChannelReader::Read(std::span<BYTE> into) {
         WakeSharedWord(wanting);
     }
     return size;
+}
+
+bool ChannelReader::PrepareSleep() {
+    std::atomic<std::uint32_t>& sleeping = SharedWord(channel + kSleeping);
+    sleeping.store(1);
+    // Looked at after announcing the sleep, or the writer sees the announcement and wakes us.
+    if (SharedWord(channel + kProduced).load() != consumed) {
+        sleeping.store(0);
+        return false;
+    }
+    return true;
+}
+
+void ChannelReader::EndSleep() {
+    SharedWord(channel + kSleeping).store(0);
 }
 
 void ChannelReader::Wait(const std::atomic<bool>& stop) {

@@ -4,7 +4,15 @@
 // Neither needs a socket read or a second thread: a side that finds the other asleep wakes it
 // with a futex on the shared word, and a side that finds it awake does not.
 //
-// The request channel is a ring of bytes behind a 16-byte head:
+// The channel is two such rings one after the other: the requests, which the process writes and
+// simhost reads, and then the completions of requests that pended, which simhost writes and the
+// process's reader takes out (many in one wake-up when they come fast, where the socket carried
+// one frame each). simhost never waits for room in the completion ring: a completion that does
+// not fit goes over the socket. The process's reader sleeps in poll on the socket, so simhost
+// wakes it with a frame there (an IoCompleted of io 0, which names no request), and only when
+// it announced that it sleeps.
+//
+// Each ring of bytes sits behind a 16-byte head (here for the requests):
 //   +0  produced   bytes the process has written, ever (u32, wraps)   written by the process
 //   +4  sleeping   1 while simhost waits for bytes (futex word)       both
 //   +8  consumed   bytes simhost has taken out, ever (u32, wraps)    written by simhost
@@ -31,7 +39,10 @@ namespace transport {
 
 inline constexpr std::uint32_t kChannelHeadSize = 16;
 inline constexpr std::uint32_t kChannelRingSize = 64 * 1024;
-inline constexpr std::uint32_t kChannelSize = kChannelHeadSize + kChannelRingSize;
+inline constexpr std::uint32_t kChannelRingBytes = kChannelHeadSize + kChannelRingSize;
+// Where the completion ring starts in the channel.
+inline constexpr std::uint32_t kCompletionRingOffset = kChannelRingBytes;
+inline constexpr std::uint32_t kChannelSize = 2 * kChannelRingBytes;
 
 // The longest simhost sleeps on a channel without looking at its own stop flag.
 inline constexpr std::chrono::milliseconds kChannelWaitBound{500};
@@ -69,11 +80,16 @@ class ChannelWriter {
     // set when simhost sleeps and must be woken (WakeReader): the caller does that after letting
     // other writers in, as the wake-up is the slow part.
     bool Write(std::span<const BYTE> bytes, const std::atomic<bool>& closed, bool& wakeReader);
+    // As Write, but never waits: false, having written nothing, when there is no room.
+    bool TryWrite(std::span<const BYTE> bytes, bool& wakeReader);
     void WakeReader();
     // Wakes a writer waiting for room so it sees `closed`.
     void WakeWriter();
 
   private:
+    // Copies `bytes` in at `produced` (room is there) and publishes them.
+    void Put(std::span<const BYTE> bytes, bool& wakeReader);
+
     BYTE* channel = nullptr;
     std::uint32_t produced = 0;
 };
@@ -88,6 +104,11 @@ class ChannelReader {
     // Takes out what is there, at most `into.size()` bytes; -1 when the process claims more
     // than a ring of bytes is waiting (a violation).
     long Read(std::span<BYTE> into);
+    // For a reader that sleeps elsewhere (in poll, woken by the writer's frame on the socket):
+    // announces the sleep and returns true, or false when bytes came meanwhile and it should
+    // not sleep. EndSleep after waking, either way.
+    bool PrepareSleep();
+    void EndSleep();
     // Sleeps until bytes arrive, or `stop` holds and Wake is called, or kChannelWaitBound has
     // passed (whatever the process wrote to the shared words); returns at once when bytes are
     // there or `stop` holds already. It may also return for no reason.

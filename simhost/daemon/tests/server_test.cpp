@@ -1,5 +1,6 @@
 // The server under more connections than it serves at once: the one too many is told why at
-// once, without a thread of its own, and everyone already connected is still served.
+// once, without a thread of its own, and everyone already connected is still served. And a
+// burst of completions, more than the process's completion ring holds, all reaching the process.
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,9 @@
 #include <vector>
 
 #include "ddk/kernel.h"
+#include "iowindow/io_window.h"
+#include "sim_test_driver.h"
+#include "simclient/simhost_process.h"
 #include "simhost/daemon/io_manager_endpoint.h"
 #include "simhost/daemon/server.h"
 #include "simhost/transport/codec.h"
@@ -120,6 +125,72 @@ TEST(ServerTest, AConnectionBeyondTheCapIsRefusedAtOnceAndTheOthersAreServed) {
     EXPECT_EQ(later.Hello().status, STATUS_SUCCESS);
     EXPECT_TRUE(later.Pings());
 
+    server.RequestStop();
+    serving.join();
+    std::filesystem::remove_all(directory);
+}
+
+TEST(ServerTest, ABurstOfCompletionsBeyondTheRingAllReachTheProcess) {
+    char pattern[] = "/tmp/simhost-server-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string directory = pattern;
+    Kernel kernel;
+    ASSERT_EQ(simtest::LoadSimTestDriver(kernel), STATUS_SUCCESS);
+    IoManagerEndpoint endpoint(kernel);
+    ServerOptions options;
+    options.socketPath = simclient::SocketPathIn(directory);
+    Server server(endpoint, options);
+    std::string error;
+    ASSERT_TRUE(server.Listen(&error)) << error;
+    std::thread serving([&] { server.Run(); });
+    {
+        auto window = iowindow::IoWindow::Create(4 << 20);
+        simclient::ConnectOptions connect;
+        connect.directory = directory;
+        connect.window = window.get();
+        connect.startIfAbsent = false;
+        std::shared_ptr<simclient::Connection> connection =
+            simclient::ConnectToSimhost(connect).connection;
+        ASSERT_TRUE(connection);
+        std::uint32_t file = 0;
+        ASSERT_EQ(connection->Open(simtest::kDeviceName, &file), STATUS_SUCCESS);
+
+        // Each completion takes 24 bytes of the ring's 64 KiB: 4000 of them overflow it unless
+        // the process's reader keeps up, and then go over the socket.
+        constexpr int kPended = 4000;
+        iowindow::IoBuffer values = window->Allocate(kPended * sizeof(ULONG));
+        std::mutex mutex;
+        int ended = 0, wrong = 0;
+        for (int i = 0; i < kPended; ++i) {
+            const NTSTATUS returned = connection->DeviceControl(
+                file, simtest::IOCTL_SIMTEST_PEND, nullptr, 0, values.Data() + i * sizeof(ULONG),
+                sizeof(ULONG), [&](NTSTATUS status, ULONG information) {
+                    std::lock_guard lock(mutex);
+                    ++ended;
+                    wrong += status != STATUS_SUCCESS || information != sizeof(ULONG);
+                });
+            ASSERT_EQ(returned, STATUS_PENDING);
+        }
+        iowindow::IoBuffer release = window->Allocate(sizeof(ULONG));
+        const ULONG value = 77;
+        std::memcpy(release.Data(), &value, sizeof(value));
+        NTSTATUS released = STATUS_PENDING;
+        connection->DeviceControl(file, simtest::IOCTL_SIMTEST_RELEASE, release.Data(),
+                                  sizeof(ULONG), nullptr, 0,
+                                  [&](NTSTATUS status, ULONG) { released = status; });
+        EXPECT_EQ(released, STATUS_SUCCESS);
+        EXPECT_TRUE(testing_support::Eventually([&] {
+            std::lock_guard lock(mutex);
+            return ended == kPended;
+        }));
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(ended, kPended);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(connection->RequestsInFlight(), 0u);
+        ULONG last = 0;
+        std::memcpy(&last, values.Data() + (kPended - 1) * sizeof(ULONG), sizeof(last));
+        EXPECT_EQ(last, value);
+    }
     server.RequestStop();
     serving.join();
     std::filesystem::remove_all(directory);

@@ -142,6 +142,46 @@ TEST(RequestChannelTest, AReaderWhoseWakeWasLostStillSeesItsStopInBoundedTime) {
     waiting.join();
 }
 
+// simhost's side of the completion ring never waits: a write without room is refused whole,
+// also when the process's consumed count is a lie, and the reader is to be woken only after it
+// announced its sleep, once.
+TEST(CompletionRingTest, AWriteWithoutRoomIsRefusedAndOnlyAnAnnouncedSleepAsksForAWakeUp) {
+    Channel memory;
+    BYTE* ring = memory.Data() + kCompletionRingOffset;
+    ChannelWriter writer(ring);
+    ChannelReader reader(ring);
+    std::vector<BYTE> frame(24, 7);
+    bool wake = true;
+    ASSERT_TRUE(writer.TryWrite(frame, wake));
+    EXPECT_FALSE(wake) << "the reader never said it sleeps";
+
+    EXPECT_FALSE(reader.PrepareSleep()) << "bytes are waiting";
+    reader.EndSleep();
+    BYTE buffer[kChannelRingSize];
+    EXPECT_EQ(reader.Read(buffer), 24);
+    ASSERT_TRUE(reader.PrepareSleep());
+    ASSERT_TRUE(writer.TryWrite(frame, wake));
+    EXPECT_TRUE(wake);
+    ASSERT_TRUE(writer.TryWrite(frame, wake));
+    EXPECT_FALSE(wake) << "one wake-up per announced sleep";
+    reader.EndSleep();
+    EXPECT_EQ(reader.Read(buffer), 48);
+
+    std::vector<BYTE> rest(kChannelRingSize - 8);
+    ASSERT_TRUE(writer.TryWrite(rest, wake));
+    EXPECT_FALSE(writer.TryWrite(frame, wake)) << "8 bytes of room for 24";
+    EXPECT_TRUE(writer.TryWrite(std::span<const BYTE>(frame.data(), 8), wake));
+    EXPECT_EQ(reader.Read(buffer), static_cast<long>(kChannelRingSize));
+
+    // A process claiming to have taken out more than was written gets no writes at all.
+    SharedWord(ring + 8).store(SharedWord(ring).load() + 100);
+    EXPECT_FALSE(writer.TryWrite(frame, wake));
+    std::vector<BYTE> tooBig(kChannelRingSize + 1);
+    SharedWord(ring + 8).store(SharedWord(ring).load());
+    EXPECT_FALSE(writer.TryWrite(tooBig, wake));
+    EXPECT_TRUE(writer.TryWrite(frame, wake));
+}
+
 TEST(AnswerSlotTest, AWaiterWakesWithTheAnswerOrWithTheBreakWhicheverComesFirst) {
     std::vector<std::uint32_t> words(kAnswerSlotSize / 4, 0);
     BYTE* slot = reinterpret_cast<BYTE*>(words.data());
