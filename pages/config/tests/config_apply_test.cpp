@@ -197,6 +197,28 @@ TEST_F(ConfigApplyTest, ApplyWithANewSsidAssociatesTheAdapter) {
     EXPECT_EQ(status.adapters[0].ssid, "Lobby");
 }
 
+// An accepted Apply keeps the settings in force as the profile named after the SSID and makes it
+// the adapter's default, so the next start (or the tray program) finds them again.
+TEST_F(ConfigApplyTest, AnAcceptedApplyKeepsTheSettingsAsTheAdaptersDefaultProfile) {
+    Open(Computer("AX10"));
+    EXPECT_EQ(FindProfileByName("Lobby"), -1);
+    ASSERT_TRUE(host->RunToEnd([&] {
+        afx::SetControlText(Control(IDC_CONFIG_SSID), "Lobby");
+        afx::FocusControl(Control(IDC_CONFIG_FRAG_THRESHOLD));
+    }));
+    ASSERT_TRUE(Click(IDOK));
+    const int number = FindProfileByName("Lobby");
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(FindDefaultProfile(kDevice), number);
+    const std::optional<ProfileRecord> record = ReadProfileRecord(number);
+    ASSERT_TRUE(record);
+    AdapterSlot copy;
+    LoadProfileIntoSlot(copy, *record);
+    EXPECT_EQ(copy.state.desired.desiredSsid.SsidLength, 5u);
+    EXPECT_EQ(std::memcmp(copy.state.desired.desiredSsid.Ssid, "Lobby", 5), 0);
+    EXPECT_EQ(copy.state.desired.desiredMode, AdapterSlots[0].Copy().desired.desiredMode);
+}
+
 // The keys of the slot go with every Apply through the hidden dialog: added with their lengths,
 // the transmit key marked; with a matching shared key the adapter joins the network with
 // privacy, with a wrong one it does not.

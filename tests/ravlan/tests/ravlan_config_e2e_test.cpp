@@ -9,6 +9,7 @@
 
 #include "process_helpers.h"
 #include "testing/eventually.h"
+#include "testing/ui_tree.h"
 
 namespace {
 
@@ -19,20 +20,7 @@ using namespace std::chrono_literals;
 constexpr const char* kTitle = "Halvo Ravlan";
 constexpr const char* kWepTitle = "WEP Key Setting";
 
-const json* Find(const json& node, int id) {
-    if (node.value("id", 0) == id) {
-        return &node;
-    }
-    if (!node.contains("children")) {
-        return nullptr;
-    }
-    for (const json& child : node.at("children")) {
-        if (const json* found = Find(child, id)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using suite_testing::FindControl;
 
 class RavlanConfigEndToEndTest : public ::testing::Test {
   protected:
@@ -59,7 +47,7 @@ class RavlanConfigEndToEndTest : public ::testing::Test {
     }
     std::string StatusRow(const std::string& label) {
         const json tree = Dump(kTitle);
-        if (const json* list = Find(tree, 1135)) {
+        if (const json* list = FindControl(tree, 1135)) {
             for (const json& row : list->at("items")) {
                 if (row.size() >= 3 && row[1] == label) {
                     return row[2];
@@ -70,7 +58,7 @@ class RavlanConfigEndToEndTest : public ::testing::Test {
     }
     bool Enabled(const char* window, int id) {
         const json tree = Dump(window);
-        const json* control = Find(tree, id);
+        const json* control = FindControl(tree, id);
         return control != nullptr && control->value("enabled", false);
     }
     // A `simhost ui` command that must succeed.
@@ -97,17 +85,17 @@ TEST_F(RavlanConfigEndToEndTest, KeysAndAnSsidAppliedJoinTheProtectedNetwork) {
     ASSERT_TRUE(Eventually([&] { return Enabled(kTitle, 1) && Enabled(kTitle, 99); }, 10s));
 
     Ui({"click", kTitle, "99"});
-    ASSERT_TRUE(Eventually([&] { return Find(Dump(kWepTitle), 1019) != nullptr; }, 10s));
+    ASSERT_TRUE(Eventually([&] { return FindControl(Dump(kWepTitle), 1019) != nullptr; }, 10s));
     Ui({"select", kWepTitle, "1019", "1"});  // "WEP"
     Ui({"select", kWepTitle, "1020", "1"});  // "Shared"
     Ui({"check", kWepTitle, "1022", "on"});
     Ui({"set-text", kWepTitle, "1026", "0A1B2C3D4E"});
     // The key edit shows its mask character, never the key.
     const json dialog = Dump(kWepTitle);
-    ASSERT_NE(Find(dialog, 1026), nullptr);
+    ASSERT_NE(FindControl(dialog, 1026), nullptr);
     EXPECT_EQ(dialog.dump().find("0A1B2C3D4E"), std::string::npos) << dialog.dump();
     Ui({"click", kWepTitle, "1"});
-    ASSERT_TRUE(Eventually([&] { return Find(Dump(kWepTitle), 1019) == nullptr; }, 10s));
+    ASSERT_TRUE(Eventually([&] { return FindControl(Dump(kWepTitle), 1019) == nullptr; }, 10s));
 
     Ui({"set-text", kTitle, "1003", "Office"});
     Ui({"click", kTitle, "1"});  // Apply: the SSID edit loses the focus first
@@ -123,6 +111,47 @@ TEST_F(RavlanConfigEndToEndTest, KeysAndAnSsidAppliedJoinTheProtectedNetwork) {
         << StatusRow("State");
     EXPECT_EQ(demotest::ReadFile(computer.directory + "/ravlan.out").find("0A1B2C3D4E"),
               std::string::npos);
+}
+
+// "Join Network" on the Site Survey tab: the Config page applies the joined network's settings
+// at once, and the adapter leaves Lobby for it.
+TEST_F(RavlanConfigEndToEndTest, JoiningAnOpenNetworkOnTheSiteSurveyAssociatesTheAdapter) {
+    Ui({"select", kTitle, "1000", "1"});  // the "Config" tab: let the adapter go to the utility
+    ASSERT_TRUE(Eventually([&] { return !Enabled(kTitle, 1); }, 10s));
+    Ui({"check", kTitle, "1134", "off"});
+    ASSERT_TRUE(Eventually([&] { return Enabled(kTitle, 1); }, 10s));
+
+    Ui({"select", kTitle, "1000", "2"});  // "Site Survey"
+    constexpr int kGrid = 1138;
+    int row = -1;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const json tree = Dump(kTitle);
+            const json* grid = FindControl(tree, kGrid);
+            if (grid == nullptr || !grid->contains("items")) {
+                return false;
+            }
+            const json& rows = grid->at("items");
+            for (size_t i = 1; i < rows.size(); ++i) {
+                if (rows[i].dump().find("Lab5") != std::string::npos) {
+                    row = static_cast<int>(i);
+                    return Enabled(kTitle, 1);
+                }
+            }
+            return false;
+        },
+        20s))
+        << Dump(kTitle).dump();
+    Ui({"select", kTitle, std::to_string(kGrid), std::to_string(row)});
+    Ui({"click", kTitle, "1"});  // "Join Network"
+    json adapter;
+    EXPECT_TRUE(Eventually(
+        [&] {
+            adapter = AdapterStatus();
+            return adapter.value("associated", false) && adapter.value("ssid", "") == "Lab5";
+        },
+        20s))
+        << adapter.dump();
 }
 
 }  // namespace

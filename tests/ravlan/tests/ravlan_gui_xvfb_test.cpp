@@ -26,6 +26,7 @@ constexpr const char* kTitle = "Halvo Ravlan";
 constexpr int kConfigSsid = 1003;
 constexpr int kApply = 1;  // the Config page's Apply is its IDOK
 constexpr int kConfigTab = 1;
+constexpr int kZeroConfigBox = 1134;  // the Config page's zero-configuration check box
 const char* const kXvfb = "/usr/bin/Xvfb";
 const char* const kXdotool = "/usr/bin/xdotool";
 
@@ -235,6 +236,20 @@ class RavlanGuiTest : public ::testing::Test {
 };
 
 TEST_F(RavlanGuiTest, APersonsClicksAndKeysAreTheAutomationsInput) {
+    // The system's zero-configuration service manages the adapter on this computer, and the
+    // Config page sends nothing by hand until its box is cleared: both programs let go of it.
+    for (demotest::TempComputer* computer : {&drawn, &scripted}) {
+        ASSERT_EQ(computer->Ui({"select", kTitle, "1000", std::to_string(kConfigTab)}).code, 0);
+        ASSERT_EQ(computer->Ui({"check", kTitle, std::to_string(kZeroConfigBox), "off"}).code, 0);
+        ASSERT_TRUE(Eventually(
+            [&] {
+                const json tree = Dump(*computer);
+                const json* box = FindNode(
+                    tree, [](const json& node) { return node.value("id", -1) == kZeroConfigBox; });
+                return box != nullptr && !box->value("checked", true);
+            },
+            10s));
+    }
     ClearTrace(drawn);
     ClearTrace(scripted);
     const json first = Dump(drawn);
