@@ -219,6 +219,30 @@ TEST_F(ConfigApplyTest, AnAcceptedApplyKeepsTheSettingsAsTheAdaptersDefaultProfi
     EXPECT_EQ(copy.state.desired.desiredMode, AdapterSlots[0].Copy().desired.desiredMode);
 }
 
+// Apply Profile as the profile dialog leaves it to the view: the profile loaded into the slot,
+// then (0,0) reloads the page and (0,1) takes the mode and applies. The adapter hears the
+// profile's settings by Apply's own requests, ends with its SSID, and joins its network.
+TEST_F(ConfigApplyTest, AnAppliedProfileReachesTheAdapterThroughApply) {
+    Open(Computer("AX10"));
+    DesiredSettings desired;
+    desired.desiredSsid = {5, {'L', 'o', 'b', 'b', 'y'}};
+    desired.desiredMode = 1;
+    desired.desiredFragThreshold = 2000;
+    LoadProfileIntoSlot(AdapterSlots[0], MakeProfileRecord("Front desk", desired));
+    ASSERT_TRUE(host->RunToEnd([this] { Page()->ReloadFromSlot(); }));
+    ASSERT_TRUE(host->RunToEnd([this] { Page()->TakeDesiredModeAndApply(); }));
+    const std::vector<TraceEntry> sets = SetEntries();
+    ASSERT_FALSE(sets.empty());
+    EXPECT_EQ(sets.back().oid, OID_802_11_SSID) << "the SSID goes last";
+    ASSERT_TRUE(clock->Advance(std::chrono::milliseconds(500)));
+    const ComputerStatus status = computer->Status();
+    ASSERT_EQ(status.adapters.size(), 1u);
+    EXPECT_TRUE(status.adapters[0].associated);
+    EXPECT_EQ(status.adapters[0].ssid, "Lobby");
+    // Saved again under the SSID's name, which is now the default.
+    EXPECT_EQ(FindDefaultProfile(kDevice), FindProfileByName("Lobby"));
+}
+
 // The keys of the slot go with every Apply through the hidden dialog: added with their lengths,
 // the transmit key marked; with a matching shared key the adapter joins the network with
 // privacy, with a wrong one it does not.
