@@ -90,6 +90,24 @@ TEST_F(UninstallEndToEnd, InitializeClosesTheProgramsAndRemovesTheUnsharedDriver
     }
 }
 
+// The tray program itself: told to close by the helper, it ends as the utility does.
+TEST_F(UninstallEndToEnd, InitializeClosesTheRealTrayProgram) {
+    ASSERT_TRUE(computer.started) << computer.directory;
+    const pid_t ravlan = Start(RAVLAN_BIN, "ravlan", {"--headless"});
+    const pid_t skylet = Start(SKYLET_BIN, "skylet", {"--headless"});
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const std::set<std::string> titles = Titles();
+            return titles.count("Halvo Ravlan") && titles.count("Skylet");
+        },
+        30s))
+        << demotest::ReadFile(Path("ravlan.err")) << demotest::ReadFile(Path("skylet.err"));
+    const pid_t uninst = Start(UNINST_BIN, "uninst", {"UninstInitialize"});
+    ASSERT_EQ(Ended(uninst, 60s), 0) << demotest::ReadFile(Path("uninst.err"));
+    EXPECT_EQ(Ended(ravlan), 0) << demotest::ReadFile(Path("ravlan.err"));
+    EXPECT_EQ(Ended(skylet), 0) << demotest::ReadFile(Path("skylet.err"));
+}
+
 TEST_F(UninstallEndToEnd, WithNothingRunningTheProgramsStopStillWaitsASecond) {
     ASSERT_TRUE(computer.started) << computer.directory;
     const auto start = std::chrono::steady_clock::now();
