@@ -1,7 +1,6 @@
 // skylet: the tray program. It joins the simulated computer's desktop (starting the computer
 // when none runs), registers its resources and runs the application. It has no window to draw:
 // its icon lives in the desktop's notification area, which `simhost ui tray` lists and clicks.
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -12,21 +11,15 @@
 int main(int argc, char** argv) {
     render::ProgramOptions options;
     std::string commandLine;
-    if (const std::optional<int> code = render::ReadProgramOptions(
+    HINSTANCE module = nullptr;
+    if (const std::optional<int> code = render::StartProgram(
             argc, argv, "skylet",
             "The tray program, on the simulated computer of $SIMHOST_DIR (started when none\n"
             "runs). It shows its icon in the computer's notification area while one of the\n"
             "maker's adapters is there; `simhost ui tray` lists and clicks it.",
-            options, &commandLine)) {
+            SkyletResources(), options, &module, &commandLine)) {
         return *code;
     }
-    std::string why;
-    if (!render::JoinDesktop(&why)) {
-        std::fprintf(stderr, "skylet: cannot reach simhost: %s\n", why.c_str());
-        return 1;
-    }
-    const HINSTANCE module = win32::RegisterResourceBundle(SkyletResources());
-    AfxSetResourceHandle(module);
     TrayApp app;
     return AfxWinMain(module, nullptr, commandLine.data(), SW_HIDE);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "afx/app.h"
 #include "cmdline/cmdline.h"
 
 #include "render/automation_provider.h"
@@ -46,6 +47,25 @@ std::optional<int> ReadProgramOptions(int argc, const char* const* argv, const c
             *windowsCommandLine += (windowsCommandLine->empty() ? "" : " ") + word;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<int> StartProgram(int argc, const char* const* argv, const char* name,
+                                const char* description,
+                                std::shared_ptr<const win32::ResourceBundle> resources,
+                                ProgramOptions& options, HINSTANCE* module,
+                                std::string* windowsCommandLine) {
+    if (const std::optional<int> code =
+            ReadProgramOptions(argc, argv, name, description, options, windowsCommandLine)) {
+        return code;
+    }
+    std::string why;
+    if (!JoinDesktop(&why)) {
+        std::fprintf(stderr, "%s: cannot reach simhost: %s\n", name, why.c_str());
+        return 1;
+    }
+    *module = win32::RegisterResourceBundle(std::move(resources));
+    AfxSetResourceHandle(*module);
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "render/renderer.h"
+#include "win32/resource.h"
 
 namespace render {
 
@@ -31,6 +32,16 @@ std::optional<int> ReadProgramOptions(int argc, const char* const* argv, const c
 // program makes its first window. False with `why` set when simhost cannot be reached.
 bool JoinDesktop(std::string* why);
 
+// The start every program shares: its options read (an exit code when they end the program), the
+// desktop joined (exit code 1, the reason on stderr, when simhost cannot be reached) and
+// `resources` registered as the program's module, which `*module` then names and the class
+// library loads its resources from. Nothing when the program should go on.
+std::optional<int> StartProgram(int argc, const char* const* argv, const char* name,
+                                const char* description,
+                                std::shared_ptr<const win32::ResourceBundle> resources,
+                                ProgramOptions& options, HINSTANCE* module,
+                                std::string* windowsCommandLine = nullptr);
+
 // Shows `mainWindow` with the renderer `options` and the environment call for, for the object's
 // life; with none (--headless, no terminal) the program simply runs. A display that cannot be
 // opened is said on stderr, and the program shows itself in its terminal instead, if it has one.
@@ -46,6 +57,29 @@ class MainWindowView {
   private:
     RendererKind kind = RendererKind::None;
     std::unique_ptr<Renderer> renderer;
+};
+
+// The application `App` with its main window shown as `options` call for, from the end of its
+// InitInstance until the application ends.
+template <class App>
+class ViewedApp : public App {
+  public:
+    explicit ViewedApp(const ProgramOptions& options) : options(options) {}
+    BOOL InitInstance() override {
+        if (!App::InitInstance()) {
+            return FALSE;
+        }
+        view = std::make_unique<MainWindowView>(this->m_pMainWnd->m_hWnd, options);
+        return TRUE;
+    }
+    int ExitInstance() override {
+        view.reset();
+        return App::ExitInstance();
+    }
+
+  private:
+    ProgramOptions options;
+    std::unique_ptr<MainWindowView> view;
 };
 
 }  // namespace render
