@@ -2,6 +2,7 @@
 
 #include "afxwin.h"
 #include "ravlan_ids.h"
+#include "resources/suite_version.h"
 #include "win32/resource_menu.h"
 
 #ifndef RAVLAN_ART_DIRECTORY
@@ -22,25 +23,6 @@ win32::MenuResource FrameMenu() {
         {"&Help", 0, MF_POPUP, {{"&About Ravlan...", ID_APP_ABOUT, 0, {}}}},
     };
     return menu;
-}
-
-win32::VersionResource Version() {
-    win32::VersionResource version;
-    version.fileVersion[0] = version.productVersion[0] = 1;
-    version.fileVersion[1] = version.productVersion[1] = 52;
-    version.fileVersion[2] = version.productVersion[2] = 0;
-    version.fileVersion[3] = version.productVersion[3] = 1;
-    // The About box turns ", " into "." and shows "1.52.001".
-    version.strings = {
-        {"CompanyName", "Kestrin Networking Inc."},
-        {"FileDescription", "Ravlan"},
-        {"FileVersion", "1, 52, 001"},
-        {"InternalName", "Ravlan"},
-        {"OriginalFilename", RavlanModuleName},
-        {"ProductName", "Ravlan"},
-        {"ProductVersion", "1, 52, 001"},
-    };
-    return version;
 }
 
 }  // namespace
@@ -67,6 +49,6 @@ std::shared_ptr<win32::ResourceBundle> RavlanResources() {
         {win32::ImageKind::Icon, IDI_RADIO_OFF, "icon181_radio_off_32.png"},
         {win32::ImageKind::Cursor, IDCUR_HAND, "cursor152_hand.png"},
     };
-    bundle->version = Version();
+    bundle->version = SuiteVersion("Ravlan", RavlanModuleName);
     return bundle;
 }

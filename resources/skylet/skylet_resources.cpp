@@ -1,6 +1,7 @@
 #include "skylet_resources.h"
 
 #include "afxwin.h"
+#include "resources/suite_version.h"
 #include "skylet_ids.h"
 #include "win32/resource_menu.h"
 
@@ -51,24 +52,6 @@ win32::MenuResource PopupMenu() {
     return menu;
 }
 
-win32::VersionResource Version() {
-    win32::VersionResource version;
-    version.fileVersion[0] = version.productVersion[0] = 1;
-    version.fileVersion[1] = version.productVersion[1] = 52;
-    version.fileVersion[2] = version.productVersion[2] = 0;
-    version.fileVersion[3] = version.productVersion[3] = 1;
-    version.strings = {
-        {"CompanyName", "Kestrin Networking Inc."},
-        {"FileDescription", "Skylet"},
-        {"FileVersion", "1, 52, 001"},
-        {"InternalName", "Skylet"},
-        {"OriginalFilename", SkyletModuleName},
-        {"ProductName", "Skylet"},
-        {"ProductVersion", "1, 52, 001"},
-    };
-    return version;
-}
-
 }  // namespace
 
 std::shared_ptr<win32::ResourceBundle> SkyletResources() {
@@ -88,6 +71,6 @@ std::shared_ptr<win32::ResourceBundle> SkyletResources() {
         {win32::ImageKind::Icon, IDI_TRAY_NOT_ASSOCIATED, "icon120_skylet_32.png"},
         {win32::ImageKind::Icon, IDI_TRAY_ASSOCIATED, "icon121_skylet_associated_32.png"},
     };
-    bundle->version = Version();
+    bundle->version = SuiteVersion("Skylet", SkyletModuleName);
     return bundle;
 }
