@@ -1,26 +1,15 @@
-// RavlanCE's dialogs: the form view (130) with its tab control, the four pages (131, 133, 134,
-// 136; their controls come with the pages themselves), the device selection dialog (132) and
-// the About box (100). Positions are dialog units; the form view places the tab control and
-// the pages again on WM_SIZE.
+// RavlanCE's shell dialogs: the form view (130) with its tab control, the device selection
+// dialog (132) and the About box (100), with the pages' common frame. Positions are dialog
+// units; the form view places the tab control and the pages again on WM_SIZE.
 #include "afxcmn.h"
 #include "afxwin.h"
+#include "ravlance_dialog_parts.h"
 #include "ravlance_ids.h"
 #include "ravlance_resources.h"
 
 namespace ravlance_resources {
-namespace {
 
-using win32::DialogItemResource;
 using win32::DialogResource;
-
-constexpr DWORD kShown = WS_VISIBLE;
-constexpr DWORD kStop = WS_VISIBLE | WS_TABSTOP;
-constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-
-DialogItemResource Item(int id, const char* className, const char* text, DWORD style, short x,
-                        short y, short cx, short cy) {
-    return {id, className, text, style, 0, x, y, cx, cy, {}};
-}
 
 DialogResource Page(UINT id) {
     DialogResource dialog;
@@ -30,6 +19,8 @@ DialogResource Page(UINT id) {
     dialog.cy = 180;
     return dialog;
 }
+
+namespace {
 
 DialogResource FormView() {
     DialogResource dialog;
@@ -82,13 +73,12 @@ DialogResource About() {
 }  // namespace
 
 std::vector<DialogResource> Dialogs() {
-    return {FormView(),
-            Page(IDD_STATUS_PAGE),
-            Page(IDD_CONFIG_PAGE),
-            Page(IDD_SITE_SURVEY_PAGE),
-            Page(IDD_STATISTIC_PAGE),
-            DeviceSelect(),
-            About()};
+    std::vector<DialogResource> dialogs{FormView(), DeviceSelect(), About()};
+    for (auto part : {StatusAndProfileDialogs, ConfigDialogs, SurveyDialogs}) {
+        for (auto& dialog : part())
+            dialogs.push_back(std::move(dialog));
+    }
+    return dialogs;
 }
 
 }  // namespace ravlance_resources

@@ -1,22 +1,11 @@
-#include "ce_pages.h"
+#include "ce_config_page.h"
 
 #include "ce_adapter_slot.h"
 #include "ravlance_ids.h"
 #include "uio_requests.h"
 #include "win32/ndis_oids.h"
 
-IMPLEMENT_DYNAMIC(CCePage, CDialog)
-
-BOOL CCePage::CreatePage(CWnd* view, CTabCtrl* tabControl) {
-    formView = view;
-    tabs = tabControl;
-    return Create(m_nIDTemplate, tabControl);
-}
-
-CCeStatusPage::CCeStatusPage() : CCePage(IDD_STATUS_PAGE) {}
 CCeConfigPage::CCeConfigPage() : CCePage(IDD_CONFIG_PAGE) {}
-CCeSiteSurveyPage::CCeSiteSurveyPage() : CCePage(IDD_SITE_SURVEY_PAGE) {}
-CCeStatisticPage::CCeStatisticPage() : CCePage(IDD_STATISTIC_PAGE) {}
 
 int CCeConfigPage::ReadAdapterSettings() {
     // Whether the adapter is associated: the BSSID query answers only then. The settings
