@@ -1,18 +1,22 @@
 #include "key_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dpapi/dpapi.h"
 #include "registry/registry.h"
 
 bool ProtectKeyText(const std::u16string& text, std::vector<BYTE>* stored) {
+    // An empty key is protected too (as an empty blob), so no stored key is ever plain text.
     std::vector<BYTE> plain(text.size() * sizeof(WCHAR));
-    std::memcpy(plain.data(), text.data(), plain.size());
+    if (!plain.empty()) {
+        std::memcpy(plain.data(), text.data(), plain.size());
+    }
     DATA_BLOB in{static_cast<DWORD>(plain.size()), plain.data()};
     DATA_BLOB out{};
     const BOOL protectedOk = CryptProtectData(&in, u"WEP key", nullptr, nullptr, nullptr,
                                               CRYPTPROTECT_UI_FORBIDDEN, &out);
-    std::memset(plain.data(), 0, plain.size());
+    std::fill(plain.begin(), plain.end(), BYTE{0});
     if (!protectedOk) {
         return false;
     }
@@ -35,8 +39,10 @@ bool ReadKeyText(DWORD type, const BYTE* data, DWORD size, std::u16string* text)
         return false;
     }
     text->assign(out.cbData / sizeof(WCHAR), u'\0');
-    std::memcpy(text->data(), out.pbData, text->size() * sizeof(WCHAR));
-    std::memset(out.pbData, 0, out.cbData);
+    if (out.cbData != 0) {
+        std::memcpy(text->data(), out.pbData, text->size() * sizeof(WCHAR));
+        std::memset(out.pbData, 0, out.cbData);
+    }
     LocalFree(out.pbData);
     return true;
 }

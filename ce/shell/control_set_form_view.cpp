@@ -1,11 +1,11 @@
 #include "control_set_form_view.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "adapter_parms.h"
 #include "ce_adapter_slot.h"
 #include "ce_pages.h"
+#include "ce_profile_dlg.h"
 #include "ce_profile_store.h"
 #include "device_select_dlg.h"
 #include "ravlance_ids.h"
@@ -71,6 +71,7 @@ void CControlSetFormView::CreatePages() {
                  {configPage, "Config"},
                  {siteSurveyPage, "Site Survey"},
                  {statisticPage, "Statistic"}};
+    statusPage->SetWinsockReady(winsockReady);
     int index = 0;
     for (const auto& entry : pages) {
         entry.page->CreatePage(this, &tabs);
@@ -137,17 +138,7 @@ void CControlSetFormView::ApplyDefaultProfileIfUnassociated() {
         configPage->RefreshConfigPage();
         return;
     }
-    CeAdapterSlot& slot = *CurrentCeSlot;
-    std::memset(&slot.desiredSsid, 0, sizeof slot.desiredSsid);
-    ULONG length = 0;
-    while (length < 32 && profile.ssid[length] != 0) {
-        slot.desiredSsid.Ssid[length] = static_cast<UCHAR>(profile.ssid[length] & 0xFF);
-        ++length;
-    }
-    slot.desiredSsid.SsidLength = length;
-    slot.operationMode = profile.operationMode;
-    slot.encryptionStatus = profile.encryptionStatus;
-    slot.authenticationMode = profile.authenticationMode;
+    CopyProfileEntryToSlot(profile, CurrentCeSlot);
     configPage->RefreshConfigPage();
     PostMessage(WM_CE_APPLY_SETTINGS, 0, 1);
 }
@@ -160,7 +151,14 @@ LRESULT CControlSetFormView::OnApplySettings(WPARAM wParam, LPARAM lParam) {
 }
 
 void CControlSetFormView::OnProfileSetting() {
-    // The profile dialog (141) runs here.
+    CeProfileDlg dialog(this);
+    if (dialog.DoModal() != IDOK) {
+        return;
+    }
+    // The slot holds the chosen profile (or is unchanged); its keys are the slot's own.
+    configPage->SetWepState(2);
+    configPage->RefreshConfigPage();
+    PostMessage(WM_CE_APPLY_SETTINGS, 0, 1);
 }
 
 void CControlSetFormView::OnSize(UINT type, int cx, int cy) {

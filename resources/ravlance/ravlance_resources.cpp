@@ -33,6 +33,8 @@ std::shared_ptr<win32::ResourceBundle> RavlanCeResources() {
     bundle->images = {
         {win32::ImageKind::Icon, IDR_MAINFRAME, "icon128_ravlance_32.png"},
         {win32::ImageKind::Bitmap, IDB_ABOUT, "bitmap135_ce_about.png"},
+        {win32::ImageKind::Icon, IDI_STATISTIC_PAUSE, "icon177_pause_32.png"},
+        {win32::ImageKind::Icon, IDI_STATISTIC_RESUME, "icon178_resume_32.png"},
     };
     return bundle;
 }
