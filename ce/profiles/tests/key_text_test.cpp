@@ -2,29 +2,13 @@
 // earlier still read, and a protected value that does not open refused.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "key_text.h"
 #include "registry/registry.h"
+#include "store_fixture.h"
 
 namespace {
 
-class KeyTextTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/key-text-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory = pattern;
-        ASSERT_EQ(RegistrySetDatabasePath((directory / "registry.db").c_str()), ERROR_SUCCESS);
-        ASSERT_EQ(RegistrySetUser("Owner"), ERROR_SUCCESS);
-    }
-    void TearDown() override {
-        RegistrySetDatabasePath(nullptr);
-        std::filesystem::remove_all(directory);
-    }
-    std::filesystem::path directory;
-};
+class KeyTextTest : public CeStoreFixture {};
 
 TEST_F(KeyTextTest, AProtectedKeyTextReadsBackForItsUserOnly) {
     std::vector<BYTE> stored;
