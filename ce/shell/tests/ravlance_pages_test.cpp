@@ -185,4 +185,37 @@ TEST_F(RavlanCePagesTest, TheProfileCommandAppliesTheChosenProfileAndEachSlotKee
               "Harbour");
 }
 
+TEST_F(RavlanCePagesTest, StartUpAppliesTheDefaultProfileWhenAutoConnectIsOnAndNotAssociated) {
+    Boot(CeScenario({Maker(1, "AX10", R"(, "zeroConfig": false,
+        "parameters": {"DesiredSSID": "Nowhere"})")}));
+    const std::string base = "Software\\Kestrin Wireless LAN CARD\\RavlanCE\\";
+    auto write = [&](const std::string& section, const char* name, DWORD value) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (base + section).c_str(), 0, nullptr, 0,
+                                  KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        if (name == nullptr) {
+            RegSetValueExA(key, "SSID", 0, REG_SZ, reinterpret_cast<const BYTE*>("Lobby"), 6);
+        } else {
+            RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+        }
+        RegCloseKey(key);
+    };
+    write("PROFILE0", nullptr, 0);
+    write("PROFILE0", "ENCRY_MODE", 1);
+    write("PROFILE_MANAGER", "PROFILE_COUNT", 1);
+    write("PROFILE_MANAGER", "PROFILE_DEFAULT", 0);
+    write("PROFILE_MANAGER", "PROFILE_DEFAULT_USED", 1);
+    Launch();
+    NextEnumeration();
+    Settle([this] { return View() != nullptr; });
+    CControlSetFormView* view = View();
+    ASSERT_NE(view, nullptr);
+    Settle([] { return false; }, 10ms);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(CurrentCeSlot->desiredSsid.Ssid),
+                          CurrentCeSlot->desiredSsid.SsidLength),
+              "Lobby");
+    EXPECT_EQ(view->ConfigPage()->AppliesRun(), 1);
+}
+
 }  // namespace

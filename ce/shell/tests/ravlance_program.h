@@ -62,6 +62,10 @@ class RavlanCeShellTest : public CeComputer {
     // Boots the device and starts the program; start-up stops in the device selection.
     void Start(const std::string& scenario) {
         Boot(scenario);
+        Launch();
+    }
+    // Starts the program on the device booted already.
+    void Launch() {
         thread = win32::testing::StartThread(
             [this] {
                 CRavlanCEApp app;
