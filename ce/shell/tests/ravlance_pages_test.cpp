@@ -56,6 +56,10 @@ class RavlanCePagesTest : public RavlanCeShellTest {
         }
         return count;
     }
+    static std::string SsidOf(const CeAdapterSlot& slot) {
+        return std::string(reinterpret_cast<const char*>(slot.desiredSsid.Ssid),
+                           slot.desiredSsid.SsidLength);
+    }
     void ChooseDevice(CControlSetFormView* view, int index) {
         view->PostMessage(WM_COMMAND, ID_SELECT_CARD, 0);
         Settle([this] { return DeviceDialog() != nullptr; });
@@ -164,9 +168,7 @@ TEST_F(RavlanCePagesTest, TheProfileCommandAppliesTheChosenProfileAndEachSlotKee
     ASSERT_TRUE(afx::ClickControl(afx::FindControl(dialog, IDOK)));
     Settle([this] { return TopWindowTitled("Profile Setting") == nullptr; });
     Settle([] { return false; }, 10ms);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(CeAdapterSlots[0].desiredSsid.Ssid),
-                          CeAdapterSlots[0].desiredSsid.SsidLength),
-              "Harbour");
+    EXPECT_EQ(SsidOf(CeAdapterSlots[0]), "Harbour");
     EXPECT_EQ(view->ConfigPage()->WepState(), 2);
     EXPECT_EQ(view->ConfigPage()->AppliesRun(), appliesBefore + 1) << "OK posts the apply";
 
@@ -174,15 +176,10 @@ TEST_F(RavlanCePagesTest, TheProfileCommandAppliesTheChosenProfileAndEachSlotKee
     ChooseDevice(view, 1);
     ASSERT_EQ(view->CurrentDeviceIndex(), 1);
     std::memset(&CeAdapterSlots[0].desiredSsid, 0, sizeof CeAdapterSlots[0].desiredSsid);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(CeAdapterSlots[1].desiredSsid.Ssid),
-                          CeAdapterSlots[1].desiredSsid.SsidLength),
-              "ANY")
-        << "slot 1 has no profile yet";
+    EXPECT_EQ(SsidOf(CeAdapterSlots[1]), "ANY") << "slot 1 has no profile yet";
     ChooseDevice(view, 0);
     ASSERT_EQ(view->CurrentDeviceIndex(), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(CeAdapterSlots[0].desiredSsid.Ssid),
-                          CeAdapterSlots[0].desiredSsid.SsidLength),
-              "Harbour");
+    EXPECT_EQ(SsidOf(CeAdapterSlots[0]), "Harbour");
 }
 
 TEST_F(RavlanCePagesTest, StartUpAppliesTheDefaultProfileWhenAutoConnectIsOnAndNotAssociated) {
@@ -212,9 +209,7 @@ TEST_F(RavlanCePagesTest, StartUpAppliesTheDefaultProfileWhenAutoConnectIsOnAndN
     CControlSetFormView* view = View();
     ASSERT_NE(view, nullptr);
     Settle([] { return false; }, 10ms);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(CurrentCeSlot->desiredSsid.Ssid),
-                          CurrentCeSlot->desiredSsid.SsidLength),
-              "Lobby");
+    EXPECT_EQ(SsidOf(*CurrentCeSlot), "Lobby");
     EXPECT_EQ(view->ConfigPage()->AppliesRun(), 1);
 }
 
