@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kSsidLimit = 32;
 constexpr int kKeyLimit = 58;
+constexpr int kKeyTextRoom = 128;  // characters of a slot's key text, its NUL included
 constexpr ULONG kAscii = 0;
 constexpr ULONG kHexadecimal = 1;
 constexpr int kEncryptionWep = 0;
@@ -90,7 +91,8 @@ BOOL CeAddNetworkDlg::StoreKey(int index, const CStringW& key) {
         default:
             break;  // the key keeps its size and format, which the text then does not fit
     }
-    if (length != slot.keySizes[index]) {
+    // A size read back from a stored profile may be anything up to 255; the text room is 127.
+    if (length != slot.keySizes[index] || length >= kKeyTextRoom) {
         return FALSE;
     }
     const bool hexadecimal = slot.keyFormat[index] == kHexadecimal;
