@@ -255,7 +255,7 @@ class CeAddNetworkDlgTest : public CeSiteSurveyPageTest {
     }
     // The dialog, not the page's button of the same text.
     HWND Dialog() {
-        for (HWND window : win32::WindowsOfThread(threadId)) {
+        for (HWND window : WindowsOfProgram()) {
             if (win32::WindowTextOf(window) == "Add New..." && IsWindowVisible(window) &&
                 (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) == 0) {
                 return window;

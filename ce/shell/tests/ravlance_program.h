@@ -117,8 +117,13 @@ class RavlanCeProgram : public CeComputer {
         std::lock_guard lock(boxesMutex);
         return boxes;
     }
+    // The program thread's windows, listed under the window mutex (its thread creates them).
+    std::vector<HWND> WindowsOfProgram() {
+        const win32::WindowLock lock = win32::LockWindows();
+        return win32::WindowsOfThread(threadId);
+    }
     HWND TopWindowTitled(const std::string& title) {
-        for (HWND window : win32::WindowsOfThread(threadId)) {
+        for (HWND window : WindowsOfProgram()) {
             if (win32::WindowTextOf(window) == title && IsWindowVisible(window)) {
                 return window;
             }
