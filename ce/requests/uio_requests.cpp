@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "iowindow/io_window.h"
 #include "ndisuio/ndisuio_defs.h"
@@ -34,21 +36,20 @@ iowindow::IoBuffer WindowCopyOf(LPCWSTR deviceName) {
 // window), `dataLength` bytes of `data`, `inputLength` bytes sent; the answer comes back into
 // `buffer`. FALSE with the last error set on failure.
 BOOL SendUioRequest(HANDLE handle, DWORD code, LPCWSTR deviceName, NDIS_OID oid, LPCVOID data,
-                    ULONG dataLength, ULONG inputLength, BYTE (&buffer)[UioRequestSize],
-                    DWORD* returned) {
+                    ULONG dataLength, ULONG inputLength, std::span<BYTE> buffer, DWORD* returned) {
     const iowindow::IoBuffer name = WindowCopyOf(deviceName);
     if (!name) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    std::memset(buffer, 0, UioRequestSize);
-    le::Store<ULONG>(buffer + kUioOidOffset, oid);
-    le::Store<ULONG>(buffer + kUioDeviceNameOffset, name.UserAddress());
+    std::memset(buffer.data(), 0, buffer.size());
+    le::Store<ULONG>(buffer.data() + kUioOidOffset, oid);
+    le::Store<ULONG>(buffer.data() + kUioDeviceNameOffset, name.UserAddress());
     if (dataLength > 0) {
-        std::memcpy(buffer + kUioDataOffset, data, dataLength);
+        std::memcpy(buffer.data() + kUioDataOffset, data, dataLength);
     }
-    return DeviceIoControl(handle, code, buffer, inputLength, buffer, UioRequestSize, returned,
-                           nullptr);
+    return DeviceIoControl(handle, code, buffer.data(), inputLength, buffer.data(),
+                           static_cast<DWORD>(buffer.size()), returned, nullptr);
 }
 
 }  // namespace
@@ -70,16 +71,16 @@ BOOL UioQueryOid(HANDLE handle, LPCWSTR deviceName, NDIS_OID oid, PVOID output, 
     if (output == nullptr || bytesReturned == nullptr) {
         return FALSE;
     }
-    BYTE buffer[UioRequestSize];
+    // An answer longer than the data area (the Site Survey's list of many networks) gets a
+    // data area as long as the caller's output, so the adapter can give it whole.
+    std::vector<BYTE> buffer(std::max<size_t>(UioRequestSize, size_t{kUioDataOffset} + length));
     DWORD returned = 0;
     if (!SendUioRequest(handle, IOCTL_NDISUIO_QUERY_OID_VALUE, deviceName, oid, nullptr, 0,
-                        UioRequestSize, buffer, &returned)) {
+                        static_cast<ULONG>(buffer.size()), buffer, &returned)) {
         return FALSE;
     }
     *bytesReturned = returned;
-    const ULONG copied = std::min(length, UioDataSize);
-    std::memcpy(output, buffer + kUioDataOffset, copied);
-    std::memset(static_cast<BYTE*>(output) + copied, 0, length - copied);
+    std::memcpy(output, buffer.data() + kUioDataOffset, length);
     return TRUE;
 }
 

@@ -18,9 +18,10 @@ HANDLE UioOpen();
 BOOL UioClose(HANDLE handle);
 
 // Copies `length` bytes of the answer to `output` whatever the driver reported as returned, so
-// the part it did not write comes from the zero-filled buffer; beyond the 2016-byte data area
-// the output is zero-filled, since no answer can reach there. FALSE without a request when
-// `output` or `bytesReturned` is null; on failure the output is left as it was.
+// the part it did not write comes from the zero-filled buffer. An output longer than the
+// 2016-byte data area gets a request buffer with a data area that long (the Site Survey's
+// list). FALSE without a request when `output` or `bytesReturned` is null; on failure the
+// output is left as it was.
 BOOL UioQueryOid(HANDLE handle, LPCWSTR deviceName, NDIS_OID oid, PVOID output, ULONG length,
                  ULONG* bytesReturned);
 // Sends 8 + `length` bytes; a set without data sends 12 (a zero ULONG as data). FALSE without a

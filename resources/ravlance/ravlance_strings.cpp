@@ -12,6 +12,13 @@ std::vector<win32::StringResource> Strings() {
         {IDS_WINSOCK_FAILED, "Failed to load Window Socket Dll %lu"},
         {IDS_SELECTION_CAPTION, "Selection Card Error"},
         {IDS_TOO_MANY_DEVICES, "Too many devices!"},
+        // The Site Survey page and its "Add New..." dialog, as written (misspellings included).
+        {IDS_SURVEY_NO_SSID_SELECTED, "No SSID is selected."},
+        {IDS_SURVEY_POST_FAILED, "Post message to apply failed!"},
+        {IDS_ADD_NEW_SSID_EMPTY, "SSID is empty!"},
+        {IDS_ADD_NEW_SSID_CAPTION, "SSID Error"},
+        {IDS_ADD_NEW_KEY_INVALID, "WEP key is Invaild!"},
+        {IDS_ADD_NEW_KEY_CAPTION, "WEP Key Error"},
     };
 }
 

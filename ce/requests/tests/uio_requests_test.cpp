@@ -12,6 +12,7 @@
 #include "private_oids.h"
 #include "uio_enumeration.h"
 #include "uio_requests.h"
+#include "win32/bssid_list.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/file_status.h"
@@ -85,7 +86,7 @@ TEST_F(UioRequestsTest, AQueryCopiesTheRequestedLengthWhateverTheAdapterWrote) {
     for (size_t i = text; i < sizeof vendor; ++i) {
         ASSERT_EQ(vendor[i], 0) << "byte " << i << " comes from the zero-filled buffer";
     }
-    // Beyond the 2016-byte data area nothing can have been answered: zeros, not stack bytes.
+    // An output longer than the data area: past what the adapter wrote, zeros, not stack bytes.
     std::vector<BYTE> list(19996, 0xEE);
     ASSERT_TRUE(UioQueryOid(handle, kAx10, OID_KS_ADAPTER_ID, list.data(),
                             static_cast<ULONG>(list.size()), &returned));
@@ -195,7 +196,9 @@ TEST_F(UioRequestsTest, TheDriverRefusesADeviceNameItCannotReadOrDoesNotKnow) {
     EXPECT_EQ(UioQueryUlong(handle, kAx10, OID_KS_ADAPTER_ID, &id), 0u);
 }
 
-TEST_F(UioRequestsTest, AnAnswerLongerThanTheDataAreaFailsAndLeavesTheOutputAlone) {
+// A list longer than the 2016-byte data area (31 networks) arrives whole when the output has room
+// for it; an output too short for it fails and is left alone.
+TEST_F(UioRequestsTest, AnAnswerLongerThanTheDataAreaNeedsAnOutputThatLong) {
     std::string networks;
     for (int i = 0; i < 30; ++i) {
         char network[160];
@@ -214,12 +217,27 @@ TEST_F(UioRequestsTest, AnAnswerLongerThanTheDataAreaFailsAndLeavesTheOutputAlon
     ULONG returned = 0;
     ASSERT_TRUE(UioSetOid(handle, kAx10, OID_802_11_BSSID_LIST_SCAN, nullptr, 0, &returned));
     clock->Advance(std::chrono::seconds(5));
-    std::vector<BYTE> list(19996, 0xEE);
-    EXPECT_FALSE(UioQueryOid(handle, kAx10, OID_802_11_BSSID_LIST, list.data(),
-                             static_cast<ULONG>(list.size()), &returned));
+    std::vector<BYTE> shortList(3000, 0xEE);
+    EXPECT_FALSE(UioQueryOid(handle, kAx10, OID_802_11_BSSID_LIST, shortList.data(),
+                             static_cast<ULONG>(shortList.size()), &returned));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-    EXPECT_EQ(list.front(), 0xEE);
-    EXPECT_EQ(list.back(), 0xEE);
+    EXPECT_EQ(shortList.front(), 0xEE);
+    EXPECT_EQ(shortList.back(), 0xEE);
+
+    std::vector<BYTE> list(19996, 0xEE);
+    ASSERT_TRUE(UioQueryOid(handle, kAx10, OID_802_11_BSSID_LIST, list.data(),
+                            static_cast<ULONG>(list.size()), &returned));
+    BssidListReader reader(list);
+    EXPECT_EQ(reader.StatedCount(), 31u);
+    NDIS_WLAN_BSSID_EX item{};
+    ULONG walked = 0;
+    while (reader.Next(item)) {
+        ++walked;
+    }
+    EXPECT_EQ(walked, 31u);
+    EXPECT_GT(returned, 8 + UioDataSize) << "the driver wrote past the usual data area";
+    EXPECT_EQ(list.back(), 0) << "past the answer: the zero-filled buffer";
+
     const BYTE data[UioDataSize + 1] = {};
     EXPECT_FALSE(UioSetOid(handle, kAx10, OID_KS_RATE_INDEX, data, sizeof data, &returned))
         << "a set that does not fit the data area is not sent";

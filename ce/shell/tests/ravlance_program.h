@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,6 +58,11 @@ class RavlanCeShellTest : public CeComputer {
         AfxSetResourceHandle(nullptr);
         win32::UnregisterResourceBundle(module);
         CeComputer::TearDown();
+    }
+    // The program thread's windows, listed under the window mutex (its thread creates them).
+    std::vector<HWND> WindowsOfProgram() {
+        const win32::WindowLock lock = win32::LockWindows();
+        return win32::WindowsOfThread(threadId);
     }
 
     // Boots the device and starts the program; start-up stops in the device selection.
@@ -135,7 +141,7 @@ class RavlanCeShellTest : public CeComputer {
         return boxes;
     }
     HWND TopWindowTitled(const std::string& title) {
-        for (HWND window : win32::WindowsOfThread(threadId)) {
+        for (HWND window : WindowsOfProgram()) {
             if (win32::WindowTextOf(window) == title && IsWindowVisible(window)) {
                 return window;
             }
@@ -152,5 +158,8 @@ class RavlanCeShellTest : public CeComputer {
     HANDLE thread = nullptr;
     DWORD threadId = 0;
 };
+
+// The whole program as the page tests drive it.
+using RavlanCeProgram = RavlanCeShellTest;
 
 }  // namespace ravlance_testing
