@@ -56,13 +56,16 @@ bool IsMacText(const std::string& text, std::string* normal) {
     return true;
 }
 
-bool NamesDevice(const ListedAdapter& adapter, const std::string& wanted) {
-    std::string folded = Folded(wanted);
+// A device name with or without "\Device\", in any letter case: the 9x family's records carry
+// the prefix, the NT family's do not.
+std::string BareDeviceName(const std::string& name) {
+    std::string folded = Folded(name);
     const std::string prefix = "\\device\\";
-    if (folded.rfind(prefix, 0) == 0) {
-        folded = folded.substr(prefix.size());
-    }
-    return folded == Folded(adapter.name);
+    return folded.rfind(prefix, 0) == 0 ? folded.substr(prefix.size()) : folded;
+}
+
+bool NamesDevice(const ListedAdapter& adapter, const std::string& wanted) {
+    return BareDeviceName(wanted) == BareDeviceName(adapter.name);
 }
 
 }  // namespace

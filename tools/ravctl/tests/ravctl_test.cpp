@@ -39,7 +39,8 @@ std::string Adapter(const char* mac, const char* extra = "") {
 // SSID holds a comma and quotes.
 std::string Scenario(
     const std::vector<std::string>& adapters,
-    const std::string& os = R"({"name": "xp", "servicePack": 2, "timeIncrement": 10000})") {
+    const std::string& os = R"({"name": "xp", "servicePack": 2, "timeIncrement": 10000})",
+    const std::string& extra = "") {
     std::string list;
     for (const std::string& adapter : adapters) {
         list += (list.empty() ? "" : ", ") + adapter;
@@ -48,7 +49,8 @@ std::string Scenario(
            R"(], "networks": [{"ssid": "Lobby", "bssid": ")" + kLobbyBssid +
            R"(", "channel": 6, "rssi": -50},
               {"ssid": "Cafe, \"Bar\"", "bssid": "02:10:00:00:00:02", "channel": 11},
-              {"ssid": "Office", "bssid": "02:10:00:00:00:03", "channel": 1, "rssi": -70}]})";
+              {"ssid": "Office", "bssid": "02:10:00:00:00:03", "channel": 1, "rssi": -70}])" +
+           extra + "}";
 }
 
 struct Result {
@@ -116,6 +118,21 @@ TEST_F(RavctlTest, StatusJsonAgreesWithRavlansStatusPageRowForRow) {
     }
     EXPECT_EQ(document["rows"][0]["value"], "Associated with Lobby");
     EXPECT_EQ(document["adapter"]["text"], "Halvo AX10 Wireless LAN Adapter #0");
+}
+
+TEST_F(RavctlTest, OnThe9xFamilyTheAdapterIsOpenedByItsFullName) {
+    // A 9x installation has no driver service of its own in the scenario: the protocol driver
+    // is given one.
+    BootSlots(Scenario({Adapter("00:0A:1B:00:00:01")}, R"({"name": "win98se"})",
+                       R"(, "services": [{"name": "Ferrox5", "type": "kernel", "start": "auto",
+                                         "running": true}])"));
+    clock->Advance(2s);
+    const Result list = Ravctl({"list", "--json"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    const std::string device = json::parse(list.out)["adapters"][0]["device"];
+    const Result status = Ravctl({"status", "--json", device});
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    EXPECT_EQ(json::parse(status.out)["rows"][0]["value"], "Associated with Lobby");
 }
 
 TEST_F(RavctlTest, StatusAsksOnePollCycleBeyondFindingTheAdapter) {
