@@ -40,14 +40,13 @@ namespace {
 
 // Wireless (physical medium 1) and carrying the maker's vendor id in its identifier. A wired
 // adapter is not asked for the private identifier at all.
-bool IsKestrinWireless(W32N_HANDLE adapter) {
+bool IsKestrinWireless(W32N_HANDLE adapter, ULONG* identifier) {
     ULONG medium = 0;
     if (NdisQueryUlong(adapter, OID_GEN_PHYSICAL_MEDIUM, &medium) != 0 || medium != 1) {
         return false;
     }
-    ULONG identifier = 0;
-    return NdisQueryUlong(adapter, OID_KS_ADAPTER_ID, &identifier) == 0 &&
-           IsKestrinAdapterId(identifier);
+    return NdisQueryUlong(adapter, OID_KS_ADAPTER_ID, identifier) == 0 &&
+           IsKestrinAdapterId(*identifier);
 }
 
 // The first slot that is not open, binding it to the entry's adapter; null if all four are open.
@@ -78,10 +77,12 @@ void EnumerateAdapters(AdapterEntry entries[MaxAdapterEntries], BYTE* count) {
         if (info.skip == 0) {
             const W32N_HANDLE adapter = W32N_OpenAdapterA(slots::DeviceNameOf(info).c_str());
             if (adapter != W32N_INVALID_HANDLE) {
-                if (IsKestrinWireless(adapter)) {
+                ULONG identifier = 0;
+                if (IsKestrinWireless(adapter, &identifier)) {
                     AdapterEntry& entry = entries[*count];
                     entry = AdapterEntry{};
                     entry.info = info;
+                    entry.adapterId = identifier;
                     NdisQueryBuffer(adapter, OID_802_3_CURRENT_ADDRESS, entry.macAddress,
                                     sizeof entry.macAddress);
                     ++*count;

@@ -2,13 +2,27 @@
 // the poll thread of an open slot. All run on the plug monitor's thread but the poll thread.
 #pragma once
 
+#include <string>
+
 #include "adapter_slot.h"
 #include "slot_host.h"
+
+namespace slots {
+
+// The name the packet library opens: the NT family's callers put "\Device\" in front of the
+// record's adapter name, elsewhere it is opened as it stands.
+std::string DeviceNameOf(const AdapterInfoRecord& info);
+
+// The device-list text of item `item`: the description, then " #<item>".
+std::string DeviceItemText(const AdapterInfoRecord& info, int item);
+
+}  // namespace slots
 
 // One adapter found by an enumeration pass.
 struct AdapterEntry {
     AdapterInfoRecord info{};
     BYTE macAddress[6] = {};
+    ULONG adapterId = 0;          // the private identifier the maker's check read
     AdapterSlot* slot = nullptr;  // set by binding; null if no slot was free
 };
 inline constexpr BYTE MaxAdapterEntries = 4;
@@ -24,6 +38,9 @@ void ReleaseMissingAdapters(SlotHost& host, AdapterEntry entries[MaxAdapterEntri
 // Opens the slot's bound adapter; FALSE when the open failed (the slot stays bound and closed).
 BOOL OpenSlot(SlotHost& host, AdapterSlot& slot, const AdapterInfoRecord& info);
 void CloseSlot(SlotHost& host, AdapterSlot& slot);
+// The SSID the adapter's driver starts with ("DesiredSSID"), as an opening takes it for the slot's
+// wish: "ANY" when the value is missing or empty; at most 32 bytes, the length saying how many.
+NDIS_802_11_SSID DesiredSsidParameter(const AdapterInfoRecord& info);
 // Closes and opens the handle again; a failed open leaves handle 0, so later requests fail.
 void ReopenSlot(AdapterSlot& slot);
 

@@ -50,19 +50,6 @@ bool ReadChannelParameter(const AdapterInfoRecord& info, ULONG* channel) {
     return true;
 }
 
-// The SSID the adapter's driver starts with, as the slot's wish: "ANY" when the value is missing
-// or empty; at most 32 bytes, the length field saying how many.
-NDIS_802_11_SSID DesiredSsidParameter(const AdapterInfoRecord& info) {
-    std::string text;
-    if (ReadAdapterParameter(info, "DesiredSSID", &text) != 1 || text.empty()) {
-        text = "ANY";
-    }
-    NDIS_802_11_SSID ssid{};
-    ssid.SsidLength = static_cast<ULONG>(std::min(text.size(), sizeof ssid.Ssid));
-    std::memcpy(ssid.Ssid, text.data(), ssid.SsidLength);
-    return ssid;
-}
-
 // Started suspended so that it is marked as not deleting itself before it can run and end.
 CWinThread* StartPollThread(AdapterSlot& slot) {
     CWinThread* thread =
@@ -78,6 +65,17 @@ bool OpenAndNotUnusable(W32N_HANDLE handle) {
 }
 
 }  // namespace
+
+NDIS_802_11_SSID DesiredSsidParameter(const AdapterInfoRecord& info) {
+    std::string text;
+    if (ReadAdapterParameter(info, "DesiredSSID", &text) != 1 || text.empty()) {
+        text = "ANY";
+    }
+    NDIS_802_11_SSID ssid{};
+    ssid.SsidLength = static_cast<ULONG>(std::min(text.size(), sizeof ssid.Ssid));
+    std::memcpy(ssid.Ssid, text.data(), ssid.SsidLength);
+    return ssid;
+}
 
 BOOL OpenSlot(SlotHost& host, AdapterSlot& slot, const AdapterInfoRecord& info) {
     std::string deviceName;

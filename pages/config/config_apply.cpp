@@ -1,10 +1,8 @@
 // Sending the Config page's settings to the adapter: Apply (in its fixed order of requests), the
 // radio switch and the WEP config button. Every read of the slot is a snapshot under its lock;
 // the lock is never held across a request, a registry access, a message box or the WEP dialog.
-#include <cstring>
-#include <string>
-
 #include "adapter_params.h"
+#include "apply_requests.h"
 #include "config_page.h"
 #include "kestrin_ids.h"
 #include "ndis_requests.h"
@@ -13,52 +11,6 @@
 #include "ravlan_ids.h"
 #include "wep_key_dialog.h"
 #include "win32/ndis_oids.h"
-
-namespace {
-
-constexpr BYTE kModeAdHoc = 0;
-constexpr BYTE kModeInfrastructure = 1;
-constexpr BYTE kModeAccessPoint = 3;
-constexpr ULONG kBeaconPeriod = 100;
-constexpr ULONG kAtimWindow = 0;
-constexpr ULONG kPowerCam = 0;
-
-bool IsAny(const NDIS_802_11_SSID& ssid) {
-    return ssid.SsidLength == 3 && std::memcmp(ssid.Ssid, "ANY", 3) == 0;
-}
-
-std::string TextOf(const NDIS_802_11_SSID& ssid) {
-    const ULONG length = ssid.SsidLength <= 32 ? ssid.SsidLength : 32;
-    return {reinterpret_cast<const char*>(ssid.Ssid), length};
-}
-
-// What Apply sends, taken at once under the slot's lock.
-struct ApplySnapshot {
-    LONG handle = -1;
-    ULONG adapterId = 0;
-    AdapterInfoRecord info{};
-    NDIS_802_11_SSID ssid{};
-    ULONG channel = 0;
-    ULONG rate = 0;
-    ULONG power = 0;
-    ULONG fragThreshold = 0;
-    ULONG rtsThreshold = 0;
-    ULONG networkType = 0;
-};
-
-void SendChannel(const ApplySnapshot& snapshot) {
-    if (snapshot.adapterId == AdapterId11b) {
-        NdisSetUlong(snapshot.handle, OID_KS_CHANNEL, snapshot.channel);
-    } else {
-        const NDIS_802_11_CONFIGURATION configuration =
-            MakeConfiguration(kBeaconPeriod, kAtimWindow, snapshot.channel);
-        NdisSetBuffer(snapshot.handle, OID_802_11_CONFIGURATION, &configuration,
-                      sizeof configuration);
-    }
-    WriteAdapterParameter(snapshot.info, "Channel", std::to_string(snapshot.channel));
-}
-
-}  // namespace
 
 void CConfigPage::OnApply() {
     ApplyDesiredSettings();
@@ -70,78 +22,26 @@ void CConfigPage::ApplyDesiredSettings() {
         return;
     }
     const BYTE mode = RadioModeTable[radioIndex >= 0 && radioIndex <= 2 ? radioIndex : 1];
-    ApplySnapshot snapshot;
-    {
-        SlotLock lock(*slot);
-        DesiredSettings& desired = slot->state.desired;
-        desired.desiredMode = mode;
-        snapshot.handle = slot->state.handle;
-        snapshot.adapterId = slot->state.adapterId;
-        snapshot.info = slot->state.openedInfo;
-        snapshot.ssid = desired.desiredSsid;
-        snapshot.channel = desired.desiredChannel;
-        snapshot.rate = desired.desiredRate;
-        snapshot.power = desired.desiredPowerMode;
-        snapshot.fragThreshold = desired.desiredFragThreshold;
-        snapshot.rtsThreshold = desired.desiredRtsThreshold;
-        snapshot.networkType = desired.desiredNetworkType;
-    }
-    if ((mode == kModeAdHoc || mode == kModeAccessPoint) && IsAny(snapshot.ssid)) {
+    const ApplySnapshot snapshot = TakeApplySnapshot(*slot, mode);
+    if (ApplyRefusesSsid(snapshot)) {
         AfxMessageBox(IDS_SSID_ANY_REFUSED, MB_ICONWARNING);
         return;
     }
     if (!UpdateData(TRUE)) {
         return;
     }
-    if (networkTypesBuilt) {
-        NdisSetUlong(snapshot.handle, OID_802_11_NETWORK_TYPE_IN_USE, snapshot.networkType);
-    }
-    switch (mode) {
-        case kModeAdHoc:
-            snapshot.power = kPowerCam;
-            NdisSetUlong(snapshot.handle, OID_802_11_INFRASTRUCTURE_MODE, 0);
-            if (snapshot.channel != 0 && snapshot.adapterId != 0) {
-                SendChannel(snapshot);
-            }
-            break;
-        case kModeInfrastructure:
-            NdisSetUlong(snapshot.handle, OID_802_11_INFRASTRUCTURE_MODE, 1);
-            break;
-        case kModeAccessPoint:
-            snapshot.power = kPowerCam;
-            if (snapshot.adapterId != 0) {
-                NdisSetUlong(snapshot.handle, OID_KS_OPERATION_MODE, KsOperationModeAccessPoint);
-                if (snapshot.channel != 0) {
-                    SendChannel(snapshot);
-                }
-            }
-            break;
-        default:
-            break;
-    }
-    if (wepDialogOnApply) {
-        ShowWepDialogModally();
-        wepDialogOnApply = false;
-    } else {
-        SendWepSettingsSilently();
-    }
-    if (snapshot.adapterId != 0) {
-        NdisSetUlong(snapshot.handle, OID_KS_RATE_INDEX, snapshot.rate);
-        WriteAdapterParameter(snapshot.info, "ConnectionRate", std::to_string(snapshot.rate));
-    }
-    NdisSetUlong(snapshot.handle, OID_802_11_POWER_MODE, snapshot.power);
-    NdisSetUlong(snapshot.handle, OID_802_11_RTS_THRESHOLD, snapshot.rtsThreshold);
-    NdisSetUlong(snapshot.handle, OID_802_11_FRAGMENTATION_THRESHOLD, snapshot.fragThreshold);
-    // "ANY" asks the adapter for any network: it goes as length 0 and is stored as "ANY".
-    NDIS_802_11_SSID sent = snapshot.ssid;
-    if (IsAny(sent)) {
-        sent.SsidLength = 0;
-    }
-    if (NdisSetBuffer(snapshot.handle, OID_802_11_SSID, &sent, sizeof sent) != 0) {
+    const bool accepted = SendApplyRequests(snapshot, networkTypesBuilt, [this] {
+        if (wepDialogOnApply) {
+            ShowWepDialogModally();
+            wepDialogOnApply = false;
+        } else {
+            SendWepSettingsSilently();
+        }
+    });
+    if (!accepted) {
         AfxMessageBox("Failed SSID", MB_OK);
         return;
     }
-    WriteAdapterParameter(snapshot.info, "DesiredSSID", TextOf(snapshot.ssid));
     SaveCurrentAsProfile();
 }
 
@@ -220,7 +120,7 @@ void CConfigPage::OnRadioSwitch() {
                 ssid = remembered;
             }
         }
-        PutSsidText(TextOf(ssid));
+        PutSsidText(SsidAsText(ssid));
         NdisSetBuffer(handle, OID_802_11_SSID, &ssid, sizeof ssid);
         WriteAdapterParameter(info, "RadioControl", "0");
     }

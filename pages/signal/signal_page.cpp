@@ -1,7 +1,7 @@
 #include "signal_page.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "adapter_slot.h"
 #include "ravlan_ids.h"
@@ -10,7 +10,6 @@ namespace {
 
 constexpr UINT_PTR kSignalTimer = 4;
 constexpr UINT kSignalMs = 100;
-constexpr int kPointEvery = 3;  // ticks per chart point
 constexpr COLORREF kBarStart = 0x006400;
 constexpr COLORREF kBarEnd = 0x00FF00;
 constexpr COLORREF kBlack = 0x000000;
@@ -18,10 +17,6 @@ constexpr int kTransmitOkRow = 0;
 constexpr int kTransmitErrorRow = 1;
 
 }  // namespace
-
-int SignalStrength(LONG rssi) {
-    return static_cast<int>(std::clamp<long long>(static_cast<long long>(rssi) + 110, 0, 100));
-}
 
 IMPLEMENT_DYNAMIC(CSignalPage, CPageDialog)
 
@@ -84,14 +79,7 @@ void CSignalPage::SetUpChart(CStripChart& chart, UINT placeId, double high, cons
 }
 
 void CSignalPage::ResetQualityHistory() {
-    strengthCount = 0;
-    strengthSum = 0;
-    qualityCount = 0;
-    okBase = 0;
-    errorBase = 0;
-    okDifference = 0;
-    totalDifference = 0;
-    lastQuality = 0;
+    history.Reset();
 }
 
 void CSignalPage::Tick() {
@@ -126,47 +114,31 @@ void CSignalPage::Tick() {
 void CSignalPage::StrengthSample(LONG rssi) {
     const int strength = SignalStrength(rssi);
     strengthBar.SetPos(strength);
-    ++strengthCount;
-    if (strengthCount < kPointEvery) {
-        strengthSum += strength;
+    const std::optional<double> point = history.StrengthSample(strength);
+    if (!point) {
         return;
     }
-    // The mean of the two summed samples; the third went to the bar only.
-    strengthChart.AppendPoint(strengthSum * 0.5);
+    strengthChart.AppendPoint(*point);
     char text[32];
     std::snprintf(text, sizeof text, "%ddbm", static_cast<int>(rssi));
     SetDlgItemText(IDC_SIGNAL_STRENGTH_TEXT, text);
-    strengthSum = 0;
-    strengthCount = 0;
 }
 
 void CSignalPage::QualitySample(ULONG transmitOk, ULONG transmitError) {
-    ++qualityCount;
-    if (qualityCount < kPointEvery) {
-        // Unsigned 32-bit differences: a counter that wrapped still counts forward.
-        okDifference = transmitOk - okBase;
-        totalDifference = okDifference + (transmitError - errorBase);
+    if (!history.QualitySample(transmitOk, transmitError)) {
         return;
     }
-    double quality = lastQuality;
-    if (okDifference != 0) {
-        quality = static_cast<double>(okDifference) / static_cast<double>(totalDifference) * 100;
-    }
-    quality = std::clamp(quality, 0.0, 100.0);
+    const double quality = history.QualityPoint();
     qualityChart.AppendPoint(quality);
     qualityBar.SetPos(static_cast<int>(quality));
     char text[16];
     std::snprintf(text, sizeof text, "%d%%", static_cast<int>(quality));
     SetDlgItemText(IDC_SIGNAL_QUALITY_TEXT, text);
-    okDifference = 0;
-    totalDifference = 0;
-    qualityCount = 0;
     // The bases come from the slot that is current now: after a switch of adapters the first
     // point compares the new adapter's counters with the old one's.
     if (AdapterSlot* current = CurrentSlot.load(); current != nullptr) {
         SlotLock lock(*current);
-        okBase = current->state.transmitCounters[kTransmitOkRow];
-        errorBase = current->state.transmitCounters[kTransmitErrorRow];
+        history.Rebase(current->state.transmitCounters[kTransmitOkRow],
+                       current->state.transmitCounters[kTransmitErrorRow]);
     }
-    lastQuality = quality;
 }

@@ -6,6 +6,7 @@
 
 #include "gradient_bar.h"
 #include "page_dialog.h"
+#include "signal_history.h"
 #include "strip_chart.h"
 #include "win32/types.h"
 
@@ -36,15 +37,5 @@ class CSignalPage : public CPageDialog {
     CGradientBar qualityBar;
     CStripChart strengthChart;
     CStripChart qualityChart;
-    int strengthCount = 0;
-    double strengthSum = 0;
-    int qualityCount = 0;
-    ULONG okBase = 0;
-    ULONG errorBase = 0;
-    ULONG okDifference = 0;
-    ULONG totalDifference = 0;
-    double lastQuality = 0;
+    SignalHistory history;
 };
-
-// RSSI + 110, clamped to 0 to 100.
-int SignalStrength(LONG rssi);

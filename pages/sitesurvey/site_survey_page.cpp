@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <vector>
 
-#include "channel_table.h"
 #include "config_page.h"
 #include "gridkit/grid_window.h"
 #include "ndis_requests.h"
@@ -24,12 +25,6 @@ constexpr UINT kCellFormat = 0x8024;     // left, vertically centred, single lin
 constexpr UINT kCentredFormat = 0x8025;  // the same, centred
 constexpr int kAtimColumn = 8;
 
-// As stored, spaces included: they set the columns' widths.
-const char* const kTitles[CSiteSurveyPage::GridColumns] = {
-    "",        "        SSID      ",   "  MAC Address  ", " Ch.", "RSSI",
-    "Privacy", "           BSS      ", "Bcn Period",      "ATIM", "    Supported Rates       ",
-};
-
 bool Centred(int column) {
     return column == 3 || column == 4 || column == 5 || column == 7 || column == 8;
 }
@@ -40,59 +35,7 @@ std::string Decimal(LONG value) {
     return text;
 }
 
-std::string SsidText(const NDIS_802_11_SSID& ssid) {
-    const ULONG length = ssid.SsidLength < 32 ? ssid.SsidLength : 32;
-    return std::string(reinterpret_cast<const char*>(ssid.Ssid), length);
-}
-
 }  // namespace
-
-std::string SupportedRatesText(const BYTE rates[16]) {
-    static constexpr BYTE kRates[] = {2, 4, 11, 22, 12, 18, 24, 36, 48, 72, 96, 108};
-    static const char* const kNames[] = {"1M ",  "2M ",  "5.5M ", "11M ", "6M ",  "9M ",
-                                         "12M ", "18M ", "24M ",  "36M ", "48M ", "54M "};
-    std::string text;
-    for (int i = 0; i < 16; ++i) {
-        const BYTE rate = rates[i] & 0x7F;  // the basic-rate bit does not change the rate
-        const BYTE* found = std::find(std::begin(kRates), std::end(kRates), rate);
-        if (found == std::end(kRates)) {
-            break;
-        }
-        text += kNames[found - std::begin(kRates)];
-    }
-    return text;
-}
-
-SurveyRow SurveyRowOf(const NDIS_WLAN_BSSID_EX& item) {
-    SurveyRow row;
-    row.cells[1] = SsidText(item.Ssid);
-    char mac[24];
-    const BYTE* m = item.MacAddress;
-    std::snprintf(mac, sizeof mac, "%02X-%02X-%02X-%02X-%02X-%02X", m[0], m[1], m[2], m[3], m[4],
-                  m[5]);
-    row.cells[2] = mac;
-    row.cells[3] = ChannelNameFromFrequency(item.Configuration.DSConfig);
-    row.cells[4] = Decimal(item.Rssi);
-    row.cells[5] = item.Privacy == 0 ? "NO" : item.Privacy == 1 ? "YES" : "Unknown";
-    switch (item.InfrastructureMode) {
-        case 0:
-            row.cells[6] = "AdHoc";
-            break;
-        case 1:
-            row.cells[6] = "Infrastructure";
-            break;
-        case 2:
-            row.cells[6] = "Auto Mode";
-            break;
-        default:
-            row.cells[6] = "Unknown";
-            break;
-    }
-    row.cells[7] = Decimal(static_cast<LONG>(item.Configuration.BeaconPeriod));
-    row.cells[8] = Decimal(static_cast<LONG>(item.Configuration.ATIMWindow));
-    row.cells[9] = SupportedRatesText(item.SupportedRates);
-    return row;
-}
 
 IMPLEMENT_DYNAMIC(CSiteSurveyPage, CPageDialog)
 
@@ -125,7 +68,7 @@ void CSiteSurveyPage::SetUpGrid() {
     grid.SetFixedColumnCount(1);
     for (int column = 0; column < GridColumns; ++column) {
         grid.SetItemFormat(0, column, kTitleFormat);
-        grid.SetItemText(0, column, kTitles[column]);
+        grid.SetItemText(0, column, SurveyColumnTitles[column]);
     }
     for (int row = 1; row < GridRows; ++row) {
         grid.SetItemFormat(row, 0, kTitleFormat);
@@ -188,16 +131,13 @@ void CSiteSurveyPage::RefreshList() {
             grid.SetItemText(row, column, "");
         }
     }
-    // The reader follows each item's Length and stops where an item would reach past the
-    // buffer or is shorter than an item's fixed part (a Length of 0 would show one network on
-    // every row).
-    BssidListReader reader(std::span<const BYTE>(list, BssidListBytes));
-    NDIS_WLAN_BSSID_EX item{};
-    for (int row = 1; row < GridRows && reader.Next(item); ++row) {
-        const SurveyRow cells = SurveyRowOf(item);
+    const std::vector<SurveyRow> rows =
+        SurveyRowsOf(std::span<const BYTE>(list, BssidListBytes), GridRows - 1);
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const int row = static_cast<int>(index) + 1;
         for (int column = 1; column < GridColumns; ++column) {
             grid.SetItemFormat(row, column, Centred(column) ? kCentredFormat : kCellFormat);
-            grid.SetItemText(row, column, cells.cells[column].c_str());
+            grid.SetItemText(row, column, rows[index].cells[column].c_str());
         }
     }
     grid.Refresh();
@@ -255,7 +195,7 @@ void CSiteSurveyPage::JoinItem(const NDIS_WLAN_BSSID_EX& item) {
         slot->state.desired.desiredNetworkType = static_cast<BYTE>(item.NetworkTypeInUse & 0xFF);
     }
     if (configPage != nullptr) {
-        configPage->PutSsidText(SsidText(item.Ssid));
+        configPage->PutSsidText(SurveySsidText(item.Ssid));
     }
     {
         SlotLock lock(*slot);

@@ -4,12 +4,10 @@
 // apply them.
 #pragma once
 
-#include <span>
-#include <string>
-
 #include "adapter_slot.h"
 #include "gridkit/grid_ctrl.h"
 #include "page_dialog.h"
+#include "survey_rows.h"
 
 class CConfigPage;
 
@@ -18,7 +16,7 @@ class CSiteSurveyPage : public CPageDialog {
   public:
     enum { IDD = 135 };
     static constexpr int GridRows = 42;  // one fixed row of titles, 41 networks
-    static constexpr int GridColumns = 10;
+    static constexpr int GridColumns = SurveyColumnCount;
 
     CSiteSurveyPage();
 
@@ -50,11 +48,3 @@ class CSiteSurveyPage : public CPageDialog {
     int countdown = -1;  // scan countdown in ticks; -1 idle
     BYTE list[BssidListBytes] = {};
 };
-
-// The text of each column 1 to 9 of a network's row.
-struct SurveyRow {
-    std::string cells[CSiteSurveyPage::GridColumns];
-};
-SurveyRow SurveyRowOf(const NDIS_WLAN_BSSID_EX& item);
-// "1M 2M 5.5M 11M ": each rate byte without its basic-rate bit, up to the first unknown one.
-std::string SupportedRatesText(const BYTE rates[16]);

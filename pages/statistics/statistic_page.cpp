@@ -1,7 +1,5 @@
 #include "statistic_page.h"
 
-#include <cstdio>
-
 #include "ndis_requests.h"
 #include "private_oids.h"
 #include "ravlan_ids.h"
@@ -12,51 +10,6 @@ namespace {
 constexpr UINT_PTR kRefreshTimer = 3;
 constexpr UINT kRefreshMs = 1000;
 constexpr int kValueColumn = 2;
-constexpr int kReceivedOkRow = 0;
-constexpr int kFcsErrorRow = 15;
-constexpr int kRatioRow = 16;
-
-const char* const kTransmitLabels[TransmitCounterCount] = {
-    "Packets Transmitted OK",
-    "Packets Transmitted Error",
-    "Unicast Packets Transmitted",
-    "Unicast Bytes Transmitted",
-    "Multicast Packets Transmitted",
-    "Multicast Bytes Transmitted",
-    "Broadcast Packets Transmitted",
-    "Broadcast Bytes Transmitted",
-    "One Collision Count",
-    "More Collisions Count",
-    "Transmitted Fragment Count",
-    "Multicast Packets Transmitted",
-    "Failed Count",
-    "Retry Count",
-    "Multiple Retry Count",
-    "RTS Success Count",
-    "RTS Failure Count",
-    "Tx Retry TimeOut Count",
-    "Tx TimeOut Count",
-};
-
-const char* const kReceiveLabels[ReceiveCounterCount] = {
-    "Packets Received OK",
-    "Packets Received Error",
-    "No Buffer Count",
-    "Unicast Packets Received",
-    "Unicast Bytes Received",
-    "Multicast Packets Received",
-    "Multicast Bytes Received",
-    "Broadcast Packets Received",
-    "Broadcast Bytes Received",
-    "CRC Error Count",
-    "Alignment Error Count",
-    "ACK Failure Count",
-    "Duplicate Packets Received",
-    "Received Fragment Count",
-    "Multicast Packets Received",
-    "FCS Error Count",
-    "Packet Error Ratio (%)",
-};
 
 void SetUpList(CListCtrl& list, const char* const* labels, ULONG count) {
     list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_GRIDLINES);
@@ -80,21 +33,10 @@ void ShowValue(CListCtrl& list, int row, const char* text) {
 }
 
 void ShowCounter(CListCtrl& list, int row, ULONG counter) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", static_cast<int>(counter));
-    ShowValue(list, row, text);
+    ShowValue(list, row, CounterText(counter).c_str());
 }
 
 }  // namespace
-
-std::string PacketErrorRatioText(ULONG fcsErrors, ULONG receivedOk) {
-    const ULONG total = receivedOk + fcsErrors;
-    const double ratio =
-        total == 0 ? 0.0 : static_cast<double>(fcsErrors * 100U) / static_cast<double>(total);
-    char text[64];
-    std::snprintf(text, sizeof text, "%3.2f", ratio);
-    return text;
-}
 
 IMPLEMENT_DYNAMIC(CStatisticPage, CPageDialog)
 
@@ -109,8 +51,8 @@ BOOL CStatisticPage::OnInitDialog() {
     CPageDialog::OnInitDialog();
     transmitList.SubclassDlgItem(IDC_TRANSMIT_LIST, this);
     receiveList.SubclassDlgItem(IDC_RECEIVE_LIST, this);
-    SetUpList(transmitList, kTransmitLabels, TransmitCounterCount);
-    SetUpList(receiveList, kReceiveLabels, ReceiveCounterCount);
+    SetUpList(transmitList, TransmitCounterLabels, TransmitCounterCount);
+    SetUpList(receiveList, ReceiveCounterLabels, ReceiveCounterCount);
     StartRefreshTimer(kRefreshTimer, kRefreshMs);
     return TRUE;
 }
@@ -132,11 +74,11 @@ void CStatisticPage::RefreshCounters() {
     for (ULONG row = 0; row < TransmitCounterCount; ++row) {
         ShowCounter(transmitList, static_cast<int>(row), transmit[row]);
     }
-    for (int row = 0; row < kRatioRow; ++row) {
+    for (int row = 0; row < ErrorRatioRow; ++row) {
         ShowCounter(receiveList, row, receive[row]);
     }
-    ShowValue(receiveList, kRatioRow,
-              PacketErrorRatioText(receive[kFcsErrorRow], receive[kReceivedOkRow]).c_str());
+    ShowValue(receiveList, ErrorRatioRow,
+              PacketErrorRatioText(receive[FcsErrorRow], receive[ReceivedOkRow]).c_str());
 }
 
 void CStatisticPage::OnReset() {

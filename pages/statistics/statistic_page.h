@@ -4,10 +4,9 @@
 // refresh.
 #pragma once
 
-#include <string>
-
 #include "adapter_slot.h"
 #include "page_dialog.h"
+#include "statistic_counters.h"
 
 class CSignalPage;
 
@@ -36,7 +35,3 @@ class CStatisticPage : public CPageDialog {
     CListCtrl receiveList;
     CSignalPage* signalPage = nullptr;
 };
-
-// "%3.2f" of (f x 100) / (r + f), with the product and the sum in unsigned 32-bit arithmetic as
-// the counters wrap, and 0 when the sum is 0. f: FCS errors, r: packets received OK.
-std::string PacketErrorRatioText(ULONG fcsErrors, ULONG receivedOk);

@@ -8,29 +8,8 @@ namespace {
 
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMs = 1000;
-constexpr int kRowCount = 17;
 constexpr int kValueColumn = 2;
-constexpr BYTE kAccessPointMode = 3;
 
-const char* const kLabels[kRowCount] = {
-    "State",
-    "SSID",
-    "BSSID",
-    "Operation Mode",
-    "Channel",
-    "Maximum Link Speed",
-    "Current Data Rate",
-    "Encryption Mode",
-    "Authentication Mode",
-    "Network Type",
-    "Power Save Mode",
-    "Fragment Threshold",
-    "RTS Threshold",
-    "Local MAC Address",
-    "RX Antenna Selection",
-    "Tx Antenna Selection",
-    "Device ID",
-};
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CStatusPage, CPageDialog)
@@ -55,9 +34,9 @@ BOOL CStatusPage::OnInitDialog() {
     list.InsertColumn(0, " ", LVCFMT_LEFT, 0);
     list.InsertColumn(1, " ", LVCFMT_LEFT, third);
     list.InsertColumn(2, " ", LVCFMT_LEFT, client.Width() - third + 2);
-    for (int row = 0; row < kRowCount; ++row) {
-        list.InsertItem(row, kLabels[row]);
-        list.SetItemText(row, 1, kLabels[row]);
+    for (int row = 0; row < StatusRowCount; ++row) {
+        list.InsertItem(row, StatusLabels[row]);
+        list.SetItemText(row, 1, StatusLabels[row]);
         list.SetItemText(row, kValueColumn, " ");
     }
     SetTimer(kRefreshTimer, kRefreshMs, nullptr);
@@ -91,22 +70,14 @@ void CStatusPage::RefreshRows() {
     }
     // The slot is copied whole under its lock; the rows are filled from the copy.
     const auto copy = std::make_unique<AdapterSlotState>(slot->Copy());
-    StatusRows rows;
-    if (copy->open == 0 ||
-        (copy->associated == 0 && copy->desired.desiredMode != kAccessPointMode)) {
-        rows.values[0] = copy->open == 0 ? "Device doesn't insert" : "Disconnect";
-        for (int row = 1; row < kRowCount; ++row) {
-            rows.values[row] = " ";
-        }
+    const StatusRows rows = StatusRowsOf(*copy);
+    if (!ShowsLinkRows(*copy)) {
         seenConnected = FALSE;
-    } else {
-        rows = StatusValues(*copy);
-        if (!seenConnected) {
-            seenConnected = TRUE;
-            lastSsid = copy->ssid;
-        }
+    } else if (!seenConnected) {
+        seenConnected = TRUE;
+        lastSsid = copy->ssid;
     }
-    for (int row = 0; row < kRowCount; ++row) {
+    for (int row = 0; row < StatusRowCount; ++row) {
         // A cell is written only when its text changes: an idle page costs no redraws.
         if (list.GetItemText(row, kValueColumn) != rows.values[row].c_str()) {
             list.SetItemText(row, kValueColumn, rows.values[row].c_str());

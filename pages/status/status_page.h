@@ -3,10 +3,9 @@
 // requests of its own.
 #pragma once
 
-#include <string>
-
 #include "adapter_slot.h"
 #include "page_dialog.h"
+#include "status_rows.h"
 
 class CStatusPage : public CPageDialog {
     DECLARE_DYNAMIC(CStatusPage)
@@ -35,10 +34,3 @@ class CStatusPage : public CPageDialog {
     BOOL seenConnected = FALSE;
     NDIS_802_11_SSID lastSsid{};
 };
-
-// The value column of rows 0 to 16 for a copy of an open, associated (or access-point) slot.
-// Also used by tests; the page fills the rows from it.
-struct StatusRows {
-    std::string values[17];
-};
-StatusRows StatusValues(const AdapterSlotState& slot);

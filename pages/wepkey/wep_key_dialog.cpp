@@ -15,10 +15,6 @@ namespace {
 constexpr ULONG kWepDisabled = 1;
 constexpr ULONG kAuthOpen = 0;
 
-bool KeysEnabled(ULONG wepStatus, ULONG authMode) {
-    return !(wepStatus == kWepDisabled && authMode == kAuthOpen);
-}
-
 AdapterSlot* Slot() {
     return CurrentSlot.load();
 }
@@ -94,7 +90,7 @@ void CWepKeyDialog::RunEnablingRule() {
         return;
     }
     const DesiredSettings desired = slot->Copy().desired;
-    const bool enabled = KeysEnabled(desired.wepStatus, desired.authMode);
+    const bool enabled = KeysInUse(desired.wepStatus, desired.authMode);
     GetDlgItem(IDC_WEP_KEY_INDEX)->EnableWindow(enabled);
     for (int key = 0; key < 4; ++key) {
         GetDlgItem(IDC_WEP_KEY_SET_FIRST + key)->EnableWindow(enabled);
@@ -114,10 +110,7 @@ void CWepKeyDialog::ClearDisabledKeys() {
         return;
     }
     SlotLock lock(*slot);
-    DesiredSettings& desired = slot->state.desired;
-    if (!KeysEnabled(desired.wepStatus, desired.authMode)) {
-        std::memset(desired.keySet, 0, sizeof desired.keySet);
-    }
+    ::ClearDisabledKeys(slot->state.desired);
 }
 
 void CWepKeyDialog::StoreChoice(int listId, ULONG DesiredSettings::*field, ULONG first,
@@ -216,41 +209,9 @@ BOOL CWepKeyDialog::ApplyWepSettings() {
     if (!UpdateData(TRUE)) {
         return TRUE;
     }
-    NdisSetUlong(handle, OID_802_11_AUTHENTICATION_MODE, desired.authMode);
-    const bool keysEnabled = KeysEnabled(desired.wepStatus, desired.authMode);
-    for (ULONG key = 0; key < 4; ++key) {
-        char message[64];
-        if (desired.keySet[key] == 1 && keysEnabled) {
-            BYTE area[KeyRequestBytes];
-            switch (BuildKeyRequest(KeyTextOf(desired.keyText[key]), key, desired.defaultKeyIndex,
-                                    area)) {
-                case KeyRequestResult::InvalidLength:
-                    return FALSE;
-                case KeyRequestResult::NotHexadecimal:
-                    Say("WEP Key Error: Please enter character between '0'~'9', 'a'~'f' or "
-                        "'A'~'F'");
-                    return FALSE;
-                case KeyRequestResult::Built:
-                    break;
-            }
-            ULONG length = 0;
-            std::memcpy(&length, area, sizeof length);
-            const ULONG status = NdisSetBuffer(handle, OID_802_11_ADD_WEP, area, length);
-            std::memset(area, 0, sizeof area);  // the key's bytes stay nowhere they need not
-            if (status != 0) {
-                std::snprintf(message, sizeof message, "Failed to add WEP Key %lu",
-                              static_cast<unsigned long>(key));
-                Say(message);
-            }
-        } else if (NdisSetUlong(handle, OID_802_11_REMOVE_WEP, key) != 0) {
-            std::snprintf(message, sizeof message, "Failed to remove WEP Key %lu",
-                          static_cast<unsigned long>(key));
-            Say(message);
-        }
-    }
-    NdisSetUlong(handle, OID_802_11_WEP_STATUS, desired.wepStatus);
+    const bool sent = SendWepSettings(handle, desired, [this](const char* text) { Say(text); });
     std::memset(desired.keyText, 0, sizeof desired.keyText);
-    return TRUE;
+    return sent ? TRUE : FALSE;
 }
 
 void CWepKeyDialog::Say(const char* text) {

@@ -1,6 +1,10 @@
 #include "wep_key_request.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "ndis_requests.h"
+#include "win32/ndis_oids.h"
 
 namespace {
 
@@ -91,4 +95,54 @@ KeyRequestResult BuildKeyRequest(std::string_view text, ULONG keyNumber, ULONG d
     std::memcpy(area + 4, &keyIndex, 4);
     std::memcpy(area + 8, &keyLength, 4);
     return KeyRequestResult::Built;  // the zero byte after the material is already there
+}
+
+bool KeysInUse(ULONG wepStatus, ULONG authMode) {
+    constexpr ULONG kWepDisabled = 1;
+    constexpr ULONG kAuthOpen = 0;
+    return !(wepStatus == kWepDisabled && authMode == kAuthOpen);
+}
+
+void ClearDisabledKeys(DesiredSettings& desired) {
+    if (!KeysInUse(desired.wepStatus, desired.authMode)) {
+        std::memset(desired.keySet, 0, sizeof desired.keySet);
+    }
+}
+
+bool SendWepSettings(LONG handle, const DesiredSettings& desired,
+                     const std::function<void(const char*)>& say) {
+    NdisSetUlong(handle, OID_802_11_AUTHENTICATION_MODE, desired.authMode);
+    const bool keysInUse = KeysInUse(desired.wepStatus, desired.authMode);
+    for (ULONG key = 0; key < 4; ++key) {
+        char message[64];
+        if (desired.keySet[key] == 1 && keysInUse) {
+            BYTE area[KeyRequestBytes];
+            switch (BuildKeyRequest(KeyTextOf(desired.keyText[key]), key, desired.defaultKeyIndex,
+                                    area)) {
+                case KeyRequestResult::InvalidLength:
+                    return false;
+                case KeyRequestResult::NotHexadecimal:
+                    say("WEP Key Error: Please enter character between '0'~'9', 'a'~'f' or "
+                        "'A'~'F'");
+                    return false;
+                case KeyRequestResult::Built:
+                    break;
+            }
+            ULONG length = 0;
+            std::memcpy(&length, area, sizeof length);
+            const ULONG status = NdisSetBuffer(handle, OID_802_11_ADD_WEP, area, length);
+            std::memset(area, 0, sizeof area);  // the key's bytes stay nowhere they need not
+            if (status != 0) {
+                std::snprintf(message, sizeof message, "Failed to add WEP Key %lu",
+                              static_cast<unsigned long>(key));
+                say(message);
+            }
+        } else if (NdisSetUlong(handle, OID_802_11_REMOVE_WEP, key) != 0) {
+            std::snprintf(message, sizeof message, "Failed to remove WEP Key %lu",
+                          static_cast<unsigned long>(key));
+            say(message);
+        }
+    }
+    NdisSetUlong(handle, OID_802_11_WEP_STATUS, desired.wepStatus);
+    return true;
 }

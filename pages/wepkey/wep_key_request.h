@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
+#include "adapter_slot.h"
 #include "win32/types.h"
 
 inline constexpr size_t KeyTextBytes = 128;  // one keyText buffer, NUL included
@@ -30,3 +32,13 @@ KeyRequestResult BuildKeyRequest(std::string_view text, ULONG keyNumber, ULONG d
                                  BYTE (&area)[KeyRequestBytes]);
 // A key text buffer as text: up to its NUL, at most 127 bytes.
 std::string_view KeyTextOf(const char (&buffer)[KeyTextBytes]);
+
+// Keys are in use unless WEP is disabled with open authentication.
+bool KeysInUse(ULONG wepStatus, ULONG authMode);
+// With no key in use all four keySet flags drop.
+void ClearDisabledKeys(DesiredSettings& desired);
+// The WEP key dialog's OK sequence for the settings: the authentication mode, each key added
+// (set and in use) or removed, then the WEP status. `say` tells of a key that failed or whose
+// text is not hexadecimal. False when a key's text stopped the requests.
+bool SendWepSettings(LONG handle, const DesiredSettings& desired,
+                     const std::function<void(const char*)>& say);

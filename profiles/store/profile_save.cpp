@@ -7,16 +7,18 @@
 #include "profile_store.h"
 
 void SaveCurrentAsProfile() {
-    AdapterSlot* slot = CurrentSlot.load();
-    if (slot == nullptr) {
-        return;
+    if (AdapterSlot* slot = CurrentSlot.load(); slot != nullptr) {
+        SaveSlotAsProfile(*slot);
     }
+}
+
+void SaveSlotAsProfile(AdapterSlot& slot) {
     DesiredSettings desired;
-    char adapterName[sizeof slot->state.boundInfo.name];
+    char adapterName[sizeof slot.state.boundInfo.name];
     {
-        SlotLock lock(*slot);
-        desired = slot->state.desired;
-        std::memcpy(adapterName, slot->state.boundInfo.name, sizeof adapterName);
+        SlotLock lock(slot);
+        desired = slot.state.desired;
+        std::memcpy(adapterName, slot.state.boundInfo.name, sizeof adapterName);
     }
     adapterName[sizeof adapterName - 1] = '\0';
     const NDIS_802_11_SSID& ssid = desired.desiredSsid;

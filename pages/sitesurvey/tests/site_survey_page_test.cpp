@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -104,7 +105,13 @@ class SiteSurveyPageTest : public ::testing::Test {
         host.reset();
         DeleteAdapterSlotLocks();
         RegistrySetDatabasePath(nullptr);
-        std::filesystem::remove_all(directory);
+        // The page thread's registry connection may still be closing its files (the journal
+        // vanishing under the walk): a walk that met one is tried again, never thrown.
+        std::error_code error;
+        for (int attempt = 0; attempt < 3 && std::filesystem::remove_all(directory, error) ==
+                                                 static_cast<std::uintmax_t>(-1);
+             ++attempt) {
+        }
     }
 
     // The slot's list as a poll of the adapter leaves it, and the page's refresh.

@@ -1,5 +1,5 @@
-// The value column of the Status page for an open slot that is associated or runs as an access
-// point. Numbered texts come from the program's string table, as the page shows them.
+// The Status page's rows. Numbered texts come from the program's string table, as the page shows
+// them.
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -9,7 +9,27 @@
 #include "kestrin_ids.h"
 #include "ndis_requests.h"
 #include "ravlan_ids.h"
-#include "status_page.h"
+#include "status_rows.h"
+
+const char* const StatusLabels[StatusRowCount] = {
+    "State",
+    "SSID",
+    "BSSID",
+    "Operation Mode",
+    "Channel",
+    "Maximum Link Speed",
+    "Current Data Rate",
+    "Encryption Mode",
+    "Authentication Mode",
+    "Network Type",
+    "Power Save Mode",
+    "Fragment Threshold",
+    "RTS Threshold",
+    "Local MAC Address",
+    "RX Antenna Selection",
+    "Tx Antenna Selection",
+    "Device ID",
+};
 
 namespace {
 
@@ -111,6 +131,22 @@ std::string DeviceId(ULONG adapterId) {
 }
 
 }  // namespace
+
+bool ShowsLinkRows(const AdapterSlotState& slot) {
+    return slot.open != 0 && (slot.associated != 0 || slot.desired.desiredMode == kAccessPointMode);
+}
+
+StatusRows StatusRowsOf(const AdapterSlotState& slot) {
+    if (ShowsLinkRows(slot)) {
+        return StatusValues(slot);
+    }
+    StatusRows rows;
+    rows.values[0] = slot.open == 0 ? "Device doesn't insert" : "Disconnect";
+    for (int row = 1; row < StatusRowCount; ++row) {
+        rows.values[row] = " ";
+    }
+    return rows;
+}
 
 StatusRows StatusValues(const AdapterSlotState& slot) {
     const bool accessPoint = slot.desired.desiredMode == kAccessPointMode;
