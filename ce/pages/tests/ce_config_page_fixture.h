@@ -77,6 +77,11 @@ inline std::string Adapter(const char* model, const std::string& more = "") {
            R"(", "mac": "00:0A:1B:2C:3D:4E", "deviceName": "AXCE1")" + more + "}";
 }
 
+// The scenario keys of an adapter whose requests of `oid` ("0x" and eight digits) all fail.
+inline std::string Failing(const std::string& oid) {
+    return R"(, "faults": {"fail": [")" + oid + "\"]}";
+}
+
 inline std::string Hex(ULONG value) {
     char text[16];
     std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
@@ -164,6 +169,18 @@ class CeConfigPageTest : public CeComputer {
     bool Run(std::function<void()> work) {
         auto done = Start(std::move(work));
         return Until([&] { return done->load(); });
+    }
+    // The slot shown and applied, as the shell's posted apply after a refresh does.
+    bool RefreshAndApply() {
+        return Run([this] {
+            page.RefreshConfigPage();
+            page.ApplySettings();
+        });
+    }
+    // Ends this case's computer and page, for the next case of a table.
+    void Reopen() {
+        TearDown();
+        SetUp();
     }
     // A person's click on a control of the page.
     bool Click(int id) {

@@ -87,15 +87,13 @@ TEST_F(CeConfigPageTest, AFailedQueryOfTheFirstFourStopsTheReadWithItsMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.oid);
-        Open(CeScenario(
-            {Adapter("AX10", R"(, "faults": {"fail": [")" + std::string(c.oid) + "\"]}")}));
+        Open(CeScenario({Adapter("AX10", Failing(c.oid))}));
         int read = 0;
         ASSERT_TRUE(Run([&] { read = page.ReadAdapterSettings(); }));
         EXPECT_EQ(read, -1);
         EXPECT_EQ(Requests(true).size(), c.queries);
         EXPECT_EQ(Boxes(), std::vector<std::string>{c.message});
-        TearDown();
-        SetUp();
+        Reopen();
     }
 }
 
@@ -112,10 +110,7 @@ TEST_F(CeConfigPageTest, AnApplySendsTheSlotInItsOrderAndRefreshesTheStatusPage)
     CeAdapterSlots[0].dataRateIndex = 12;
     CeAdapterSlots[0].encryptionStatus = 1;  // keys configured, WEP not wanted
     page.SetWepState(2);
-    ASSERT_TRUE(Run([&] {
-        page.RefreshConfigPage();
-        page.ApplySettings();
-    }));
+    ASSERT_TRUE(RefreshAndApply());
     EXPECT_EQ(Requests(), kInfrastructureApply);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(statusPage.statusTicks.load(), 1);
@@ -157,22 +152,17 @@ TEST_F(CeConfigPageTest, AnApplyStopsAtTheFirstFailureWithItsMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.oid);
-        Open(CeScenario(
-            {Adapter("AX10", R"(, "faults": {"fail": [")" + std::string(c.oid) + "\"]}")}));
+        Open(CeScenario({Adapter("AX10", Failing(c.oid))}));
         SetSsid("Lobby");
         CeAdapterSlots[0].networkTypeIndex = 3;
         CeAdapterSlots[0].dataRateIndex = 12;
-        ASSERT_TRUE(Run([&] {
-            page.RefreshConfigPage();
-            page.ApplySettings();
-        }));
+        ASSERT_TRUE(RefreshAndApply());
         EXPECT_EQ(Requests(), std::vector<std::string>(
                                   kInfrastructureApply.begin(),
                                   kInfrastructureApply.begin() + static_cast<long>(c.sent)));
         EXPECT_EQ(Boxes(), std::vector<std::string>{c.message});
         EXPECT_EQ(statusPage.statusTicks.load(), 0);
-        TearDown();
-        SetUp();
+        Reopen();
     }
 }
 
@@ -205,19 +195,14 @@ TEST_F(CeConfigPageTest, AdHocAndAccessPointSendTheirChannelAndStopAtItsFailure)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.fault);
-        const std::string faults =
-            *c.fault ? R"(, "faults": {"fail": [")" + std::string(c.fault) + "\"]}" : "";
-        Open(CeScenario({Adapter("AX10", faults)}));
+        Open(CeScenario({Adapter("AX10", *c.fault ? Failing(c.fault) : "")}));
         SetSsid("Cell");
         CeAdapterSlots[0].operationMode = c.mode;
         CeAdapterSlots[0].channel = c.channel;
         CeAdapterSlots[0].networkTypeIndex = 3;
         CeAdapterSlots[0].dataRateIndex = 12;
         std::memset(CeAdapterSlots[0].channelAvailability, 1, 14);
-        ASSERT_TRUE(Run([&] {
-            page.RefreshConfigPage();
-            page.ApplySettings();
-        }));
+        ASSERT_TRUE(RefreshAndApply());
         std::vector<std::string> requests = Requests();
         ASSERT_GE(requests.size(), 2u);
         EXPECT_EQ(std::vector<std::string>(
@@ -228,8 +213,7 @@ TEST_F(CeConfigPageTest, AdHocAndAccessPointSendTheirChannelAndStopAtItsFailure)
         EXPECT_EQ(Boxes(),
                   c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         EXPECT_EQ(Parm(u"Channel"), c.channelParm);
-        TearDown();
-        SetUp();
+        Reopen();
     }
 }
 
@@ -243,10 +227,7 @@ TEST_F(CeConfigPageTest, AnyIsRefusedForAdHocAndAccessPointAndSentEmptyForInfras
         Open(CeScenario({Adapter("AX10")}));
         SetSsid("ANY");
         CeAdapterSlots[0].operationMode = c.mode;
-        ASSERT_TRUE(Run([&] {
-            page.RefreshConfigPage();
-            page.ApplySettings();
-        }));
+        ASSERT_TRUE(RefreshAndApply());
         const std::vector<std::string> requests = Requests();
         if (c.refused) {
             EXPECT_EQ(requests, std::vector<std::string>{"FF110633=0"});
@@ -259,43 +240,76 @@ TEST_F(CeConfigPageTest, AnyIsRefusedForAdHocAndAccessPointAndSentEmptyForInfras
             EXPECT_EQ(ssid[0], 0) << "length 0: any network";
             EXPECT_EQ(ssid[4], 'A') << "the bytes stay; the length says none";
         }
-        TearDown();
-        SetUp();
+        Reopen();
     }
 }
 
 // The default key as NDIS_802_11_WEP: hexadecimal in either case, also mixed within one pair,
-// and ':' to '?' as 10 to 15; ASCII by its bytes; an empty key as a bare 12-byte header.
+// and ':' to '?' as 10 to 15; ASCII by its bytes. The trace keeps only the record's header (the
+// key material is concealed), so the bytes show in what the adapter does: a shared-key network
+// takes only its own key.
 TEST_F(CeConfigPageTest, TheDefaultKeyIsSentAsItsBytes) {
     const struct {
         int key;
         ULONG format;
         const char16_t* text;
-        std::vector<BYTE> material;
+        const char* network;
+        bool joins;
     } cases[] = {
-        {0, 1, u"0A1B2C3D4E", {0x0A, 0x1B, 0x2C, 0x3D, 0x4E}},
-        {0, 1, u"0a1B2c3D4e", {0x0A, 0x1B, 0x2C, 0x3D, 0x4E}},
-        {1, 1, u"aBcDeF0123", {0xAB, 0xCD, 0xEF, 0x01, 0x23}},
-        {2, 1, u":;<=>?0000", {0xAB, 0xCD, 0xEF, 0x00, 0x00}},
-        {3, 0, u"Hello", {'H', 'e', 'l', 'l', 'o'}},
-        {0, 0, u"", {}},
+        {0, 1, u"ABCDEF0123", "Vault", true},  {1, 1, u"aBcDeF0123", "Vault", true},
+        {2, 1, u":;<=>?0123", "Vault", true},  {3, 0, u"Hello", "Attic", true},
+        {0, 1, u"ABCDEF0124", "Vault", false},
     };
-    Open(CeScenario({Adapter("AX10")}));
-    page.SetWepState(2);
+    const std::string networks =
+        R"(, "networks": [{"ssid": "Vault", "bssid": "02:10:00:00:00:07", "channel": 6,
+        "wepKey": "ABCDEF0123", "authentication": "shared"}, {"ssid": "Attic",
+        "bssid": "02:10:00:00:00:08", "channel": 11, "wepKey": "Hello",
+        "authentication": "shared"}])";
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.key));
+        SCOPED_TRACE(std::to_string(c.key) + " " + c.network);
+        Open(R"({"os": {"name": "ce"}, "adapters": [)" + Adapter("AX10") + "]" + networks + "}");
+        SetSsid(c.network);
+        CeAdapterSlots[0].encryptionStatus = 0;
+        CeAdapterSlots[0].authenticationMode = 1;
         SetKey(c.key, c.format, c.text);
-        ASSERT_TRUE(Run([&] { page.SendEncryptionSettings(); }));
+        page.SetWepState(2);
+        ASSERT_TRUE(RefreshAndApply());
+        EXPECT_TRUE(Boxes().empty());
         const std::vector<BYTE> sent = LastSetData(OID_802_11_ADD_WEP);
-        ASSERT_EQ(sent.size(), 12 + c.material.size());
+        ASSERT_GE(sent.size(), 12u + 5);
         ULONG header[3];
         std::memcpy(header, sent.data(), sizeof header);
-        EXPECT_EQ(header[0], 12 + c.material.size());
+        EXPECT_EQ(header[0], 12u + 5);
         EXPECT_EQ(header[1], 0x80000000u | static_cast<ULONG>(c.key));
-        EXPECT_EQ(header[2], c.material.size());
-        EXPECT_EQ(std::vector<BYTE>(sent.begin() + 12, sent.end()), c.material);
+        EXPECT_EQ(header[2], 5u);
+        ASSERT_TRUE(clock->Advance(std::chrono::seconds(2)));
+        EXPECT_EQ(Until(
+                      [&] {
+                          for (const AdapterReport& adapter : computer->Status().adapters) {
+                              if (adapter.associated && adapter.ssid == c.network) {
+                                  return true;
+                              }
+                          }
+                          return false;
+                      },
+                      std::chrono::seconds(c.joins ? 5 : 1)),
+                  c.joins);
+        Reopen();
     }
-    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CeConfigPageTest, AnEmptyKeyIsSentAsABareHeader) {
+    Open(CeScenario({Adapter("AX10")}));
+    SetKey(2, 0, u"");
+    Requests();
+    ASSERT_TRUE(Run([&] { page.SendEncryptionSettings(); }));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"0D010118=0", "0D01011B=0", "0D010113[12]"}));
+    const std::vector<BYTE> sent = LastSetData(OID_802_11_ADD_WEP);
+    ASSERT_EQ(sent.size(), 12u);
+    ULONG header[3];
+    std::memcpy(header, sent.data(), sizeof header);
+    EXPECT_EQ(header[1], 0x80000002u);
+    EXPECT_EQ(header[2], 0u);
 }
 
 TEST_F(CeConfigPageTest, WithTheRadioOffAPostedApplyOnlySwitchesItOnAndSendsTheSsid) {
@@ -352,8 +366,7 @@ TEST_F(CeConfigPageTest, TheRadioSwitchedOnSendsKeysOnlyWhenWanted) {
         std::vector<std::string> expected{"0D010102[36]"};
         expected.insert(expected.end(), c.after.begin(), c.after.end());
         EXPECT_EQ(Requests(), expected);
-        TearDown();
-        SetUp();
+        Reopen();
     }
 }
 
@@ -456,6 +469,43 @@ TEST_F(CeConfigPageTest, AnApplyThatAsksForKeysRunsTheWepConfigDialogOnce) {
               (std::vector<std::string>{"0D010118=0", "0D01011B=0", "0D010113[17]"}));
     EXPECT_EQ(statusPage.statusTicks.load(), 1);
     EXPECT_TRUE(Boxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Nonsense from the adapter or the store: no read or send reaches past what the slot holds.
+TEST_F(CeConfigPageTest, NonsenseAnswersAndKeySizesStayInsideTheSlot) {
+    Open(CeScenario({Adapter("AX10", R"(, "faults": {"garbage": ["0x0D010102", "0x0D010203"]})")}));
+    int read = -2;
+    ASSERT_TRUE(Run([&] {
+        read = page.ReadAdapterSettings();
+        page.RefreshConfigPage();
+    }));
+    EXPECT_EQ(read, 1);
+    const CeAdapterSlot& slot = CeAdapterSlots[0];
+    EXPECT_EQ(slot.desiredSsid.SsidLength, 32u) << "an answer of 0xFFFFFFFF bytes is cut";
+    EXPECT_EQ(slot.bandClass, 3) << "types above OFDM24";
+    EXPECT_EQ(win32::WindowTextOf(Control(IDC_CE_CONFIG_SSID)).size(), 64u)
+        << "32 bytes 0xFF, each widened to one character";
+
+    // A stored key size far beyond its text sends the text and its zero-filled rest, 127 at most.
+    SetKey(0, 0, u"Hello");
+    CeAdapterSlots[0].keySizes[0] = 200;
+    Boxes();
+    Requests();
+    ASSERT_TRUE(Run([&] { page.SendEncryptionSettings(); }));
+    const std::vector<std::string> requests = Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back(), "0D010113[139]");
+    const std::vector<BYTE> sent = LastSetData(OID_802_11_ADD_WEP);
+    ASSERT_GE(sent.size(), 12u);
+    ULONG keyLength = 0;
+    std::memcpy(&keyLength, sent.data() + 8, sizeof keyLength);
+    EXPECT_EQ(keyLength, 127u);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Set encryption key failed!"})
+        << "the adapter takes keys of 5, 13 or 29 bytes only";
 }
 
 }  // namespace
