@@ -85,8 +85,13 @@ class CeWepConfigDlgTest : public ::testing::Test {
         }
         clock->RunUntilIdle();
     }
+    // The window table is read with its mutex held: the dialog's thread makes windows meanwhile.
+    std::vector<HWND> WindowsOfTheThread() {
+        win32::WindowLock lock = win32::LockWindows();
+        return win32::WindowsOfThread(threadId);
+    }
     HWND Dialog() {
-        for (HWND window : win32::WindowsOfThread(threadId)) {
+        for (HWND window : WindowsOfTheThread()) {
             if (win32::WindowTextOf(window) == "WEP Config..." && IsWindowVisible(window)) {
                 return window;
             }

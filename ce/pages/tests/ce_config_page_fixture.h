@@ -204,10 +204,15 @@ class CeConfigPageTest : public CeComputer {
         }
         return list.items[static_cast<size_t>(list.selection[0])][0];
     }
+    // The window table is read with its mutex held: the page's thread makes windows meanwhile.
+    std::vector<HWND> WindowsOfTheThread() {
+        win32::WindowLock lock = win32::LockWindows();
+        return win32::WindowsOfThread(threadId);
+    }
     // The visible top-level window of the page's thread with this title (a modal dialog; the
     // page's button of that name is a child).
     HWND Window(const std::string& title) {
-        for (HWND window : win32::WindowsOfThread(threadId)) {
+        for (HWND window : WindowsOfTheThread()) {
             if (win32::WindowTextOf(window) == title && IsWindowVisible(window) &&
                 (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) == 0) {
                 return window;

@@ -135,7 +135,14 @@ class RavlanCeShellTest : public CeComputer {
         return boxes;
     }
     HWND TopWindowTitled(const std::string& title) {
-        for (HWND window : win32::WindowsOfThread(threadId)) {
+        // The window table is read with its mutex held: the program's thread makes windows
+        // meanwhile.
+        std::vector<HWND> windows;
+        {
+            win32::WindowLock lock = win32::LockWindows();
+            windows = win32::WindowsOfThread(threadId);
+        }
+        for (HWND window : windows) {
             if (win32::WindowTextOf(window) == title && IsWindowVisible(window)) {
                 return window;
             }
