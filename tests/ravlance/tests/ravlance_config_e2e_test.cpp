@@ -27,8 +27,8 @@ class RavlanCeConfigEndToEndTest : public ::testing::Test {
         char pattern[] = "/tmp/ravlance_e2e_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         directory = pattern;
-        const Ran served =
-            Run({SIMHOST_BIN, "--dir", directory, "serve", "--detach", "--scenario", CE_SCENARIO});
+        const Ran served = Run({SIMHOST_BIN, "--dir", directory, "serve", "--detach", "--scenario",
+                                RAVLANCE_CE_SCENARIO});
         ASSERT_EQ(served.code, 0) << served.err;
         program = demotest::Spawn(
             {RAVLANCE_BIN, "--headless"}, directory + "/ravlance.out", directory + "/ravlance.err",
