@@ -46,12 +46,14 @@ TEST_F(RavlanCeShellTest, OneAdapterIsChosenByItselfAboutASecondAfterStart) {
     EXPECT_EQ(std::vector<BYTE>(slot.macAddress, slot.macAddress + 6),
               (std::vector<BYTE>{0x00, 0x0A, 0x1B, 0x10, 0xA1, 0xB1}));
     EXPECT_GT(std::strlen(slot.vendorDescription), 0u);
-    EXPECT_EQ(slot.operationMode, 0);
     EXPECT_EQ(slot.channel, 11);
     EXPECT_EQ(slot.dataRateIndex, 3);
     EXPECT_EQ(slot.radioOff, 1);
-    EXPECT_EQ(slot.fragThreshold, 512u);
-    EXPECT_EQ(slot.rtsThreshold, 1000u);
+    // The settings read after the selection replaces the stored mode and thresholds with what
+    // the adapter itself has: it takes neither from its parameters.
+    EXPECT_EQ(slot.operationMode, 1);
+    EXPECT_EQ(slot.fragThreshold, 2312u);
+    EXPECT_EQ(slot.rtsThreshold, 2312u);
     // The other slots keep their start-up values.
     EXPECT_EQ(CeAdapterSlots[1].desiredSsid.SsidLength, 3u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(CeAdapterSlots[1].desiredSsid.Ssid), 3),
@@ -105,7 +107,9 @@ TEST_F(RavlanCeShellTest, TheFifthAdapterHasNoSlotAndTheChoiceIsRefused) {
     ASSERT_EQ(DeviceItems().size(), 5u);
     ASSERT_TRUE(afx::ClickControl(afx::FindControl(DeviceDialog(), IDC_DEVICE_LIST), 4));
     Settle([this] { return View() != nullptr; });
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Selection Card Error: Too many devices!"}));
+    // Start-up still reads the settings, of no adapter.
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Selection Card Error: Too many devices!",
+                                                 "RavlanCE: Query Zone code failed!"}));
     ASSERT_NE(View(), nullptr) << "the dialog ended with Cancel; start-up goes on";
     EXPECT_EQ(View()->CurrentDeviceIndex(), -1);
     EXPECT_EQ(CurrentCeSlot, &CeAdapterSlots[0]);
