@@ -306,7 +306,11 @@ void CCeConfigPage::ApplySettings() {
         return Say(IDS_CE_SET_SSID_FAILED);
     }
     if (wepState == 1) {
+        const HWND page = m_hWnd;
         RunWepConfig();
+        if (!::IsWindow(page)) {
+            return;  // the program was closed while the dialog was up, and this page with it
+        }
         wepState = 2;
     } else if (!SendWepStateEncryption()) {
         return;

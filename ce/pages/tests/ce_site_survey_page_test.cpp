@@ -5,6 +5,7 @@
 // dialog (its lists, the key rules and messages, what it stores in the slot).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -213,7 +214,9 @@ TEST_F(CeSiteSurveyPageTest, JoiningTheTappedRowFillsTheSlotAndPostsTheApply) {
         {"Lobby", "Lobby", 6, 1, 0},
         {"Office", "Office", 11, 1, 1},  // privacy: the apply asks for the keys
         {"Workshop", "Workshop", 1, 0, 0},
-        {"Lab5", "Lab5", 30, 1, 0},  // 36@5GHz is position 30
+        // 36@5GHz is position 30, past the channel list of the slot's network type: the
+        // Config page's refresh makes it "Default".
+        {"Lab5", "Lab5", 0, 1, 0},
         {"[No SSID]", "", 3, 1, 0},
     };
     int applies = Config()->AppliesRun();
@@ -221,7 +224,11 @@ TEST_F(CeSiteSurveyPageTest, JoiningTheTappedRowFillsTheSlotAndPostsTheApply) {
         const ULONGLONG before = LastSequence();
         Config()->SetWepState(2);
         Join(RowOf(c.row));
-        EXPECT_EQ(SetsSince(before), std::vector<NDIS_OID>{OID_802_11_DISASSOCIATE}) << c.row;
+        // The join disassociates; the sets after it are the posted apply's.
+        const std::vector<NDIS_OID> sets = SetsSince(before);
+        ASSERT_FALSE(sets.empty()) << c.row;
+        EXPECT_EQ(sets.front(), OID_802_11_DISASSOCIATE) << c.row;
+        EXPECT_EQ(std::count(sets.begin(), sets.end(), OID_802_11_DISASSOCIATE), 1) << c.row;
         EXPECT_EQ(SlotSsid(), c.ssid);
         EXPECT_EQ(CurrentCeSlot->channel, c.channel) << c.row;
         EXPECT_EQ(CurrentCeSlot->operationMode, c.mode) << c.row;

@@ -172,14 +172,22 @@ TEST_F(RavlanCePagesTest, TheProfileCommandAppliesTheChosenProfileAndEachSlotKee
     EXPECT_EQ(view->ConfigPage()->WepState(), 2);
     EXPECT_EQ(view->ConfigPage()->AppliesRun(), appliesBefore + 1) << "OK posts the apply";
 
-    // Another adapter: slot 0 is saved; coming back restores it from the store.
+    // Another adapter: slot 0 is saved, its key with it; coming back loads it from the store,
+    // and then the adapter's own settings are read over what the adapter reports (its SSID, mode
+    // and security), so what only the store keeps (the keys) shows the restore.
+    CeAdapterSlots[0].keyFormat[1] = 0;
+    CeAdapterSlots[0].keySizes[1] = 5;
+    std::memcpy(CeAdapterSlots[0].keyTexts[1], u"Quay1", sizeof u"Quay1");
     ChooseDevice(view, 1);
     ASSERT_EQ(view->CurrentDeviceIndex(), 1);
     std::memset(&CeAdapterSlots[0].desiredSsid, 0, sizeof CeAdapterSlots[0].desiredSsid);
-    EXPECT_EQ(SsidOf(CeAdapterSlots[1]), "ANY") << "slot 1 has no profile yet";
+    std::memset(CeAdapterSlots[0].keyTexts, 0, sizeof CeAdapterSlots[0].keyTexts);
+    EXPECT_EQ(SsidOf(CeAdapterSlots[1]), "Lobby") << "read from the adapter, which is in Lobby";
+    EXPECT_EQ(CeAdapterSlots[1].keySizes[1], 0) << "slot 1 has no profile yet";
     ChooseDevice(view, 0);
     ASSERT_EQ(view->CurrentDeviceIndex(), 0);
-    EXPECT_EQ(SsidOf(CeAdapterSlots[0]), "Harbour");
+    EXPECT_EQ(std::u16string(CeAdapterSlots[0].keyTexts[1]), u"Quay1");
+    EXPECT_EQ(CeAdapterSlots[0].keySizes[1], 5);
 }
 
 TEST_F(RavlanCePagesTest, StartUpAppliesTheDefaultProfileWhenAutoConnectIsOnAndNotAssociated) {
