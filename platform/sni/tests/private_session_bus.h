@@ -124,7 +124,13 @@ class PrivateSessionBus {
             daemon = -1;
             return;
         }
-        if (Eventually([&] { return std::filesystem::exists(socket); })) {
+        // The socket's file is there before the daemon listens on it: ready once it answers.
+        if (Eventually([&] {
+                sd_bus* probe = std::filesystem::exists(socket) ? Connect(wanted) : nullptr;
+                const bool answers = probe != nullptr;
+                sd_bus_flush_close_unref(probe);
+                return answers;
+            })) {
             address = wanted;
         }
     }
