@@ -1,6 +1,8 @@
 // skylet: the tray program. It joins the simulated computer's desktop (starting the computer
-// when none runs), registers its resources and runs the application. It has no window to draw:
+// when none runs), registers its resources and runs the application. Its main window is hidden:
 // its icon lives in the desktop's notification area, which `simhost ui tray` lists and clicks.
+// With --gui its popup menus are drawn on the display; it never takes the text view, which
+// belongs to Ravlan beside it in the terminal.
 #include <optional>
 #include <string>
 
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
             SkyletResources(), options, &module, &commandLine)) {
         return *code;
     }
-    TrayApp app;
+    render::ProgramOptions view;
+    view.gui = options.gui;
+    view.headless = !options.gui;
+    render::ViewedApp<TrayApp> app(view);
     return AfxWinMain(module, nullptr, commandLine.data(), SW_HIDE);
 }

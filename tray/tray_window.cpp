@@ -9,6 +9,7 @@
 #include "ravlan_handshake.h"
 #include "registry/registry.h"
 #include "skylet_ids.h"
+#include "sni/notify_icon_menu.h"
 #include "win32/launch.h"
 #include "win32/shell_notify.h"
 
@@ -66,6 +67,13 @@ BOOL TrayWindow::OnInitDialog() {
     startupMenu.LoadMenu(IDR_TRAY_MENU);
     exitMenu.DeleteMenu(ID_START_AT_STARTUP, MF_BYCOMMAND);
     startupMenu.DeleteMenu(ID_EXIT_NO_STARTUP, MF_BYCOMMAND);
+    // A panel that draws the icon's menu itself shows the copy a right click would, chosen by
+    // the same test when it opens. Handles, not this window: a call racing the end meets
+    // destroyed menus, which read as empty.
+    const HMENU exitPopup = ::GetSubMenu(exitMenu.m_hMenu, 0);
+    const HMENU startupPopup = ::GetSubMenu(startupMenu.m_hMenu, 0);
+    sni::SetNotifyIconMenu(
+        [exitPopup, startupPopup] { return SkyletStartsWithWindows() ? exitPopup : startupPopup; });
     AddIcon();
     monitor = static_cast<tray::CPlugThread*>(AfxBeginThread(
         RUNTIME_CLASS(tray::CPlugThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
@@ -86,6 +94,7 @@ void TrayWindow::OnDestroy() {
         WaitForSingleObject(monitor->m_hThread, INFINITE);
     }
     CDialog::OnDestroy();
+    sni::SetNotifyIconMenu(nullptr);
     RemoveIcon();
     exitMenu.DestroyMenu();
     startupMenu.DestroyMenu();
@@ -241,6 +250,7 @@ void TrayWindow::OnStartAtStartup() {
                    reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(data)),
                    static_cast<DWORD>(std::strlen(data) + 1));
     RegCloseKey(key);
+    sni::NotifyIconMenuChanged();  // the menu now offers to leave the start-up
 }
 
 BEGIN_MESSAGE_MAP(TrayWindow, CDialog)

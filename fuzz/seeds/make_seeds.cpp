@@ -236,7 +236,7 @@ std::vector<std::pair<std::string, transport::Frame>> Requests() {
         {"add-window", Encode(12, AddWindow{7, 1, "Ravlan", "Ravlan"})},
         {"find-window", Encode(13, FindWindow{0, "", 1, "Ravlan"})},
         {"send-message", Encode(14, SendWindowMessage{7, 0x10, 0, 0})},
-        {"notify-icon", Encode(15, NotifyIcon{0, 7, 1, 7, 0x401, 0, "tip"})},
+        {"notify-icon", Encode(15, NotifyIcon{0, 7, 1, 7, 0x401, 0, "tip", 120})},
         {"automate", Encode(16, Automate{7, R"({"op":"dump"})"})},
         {"register-message", Encode(17, RegisterMessage{"TaskbarCreated"})},
     };
@@ -314,13 +314,14 @@ void Session() {
     Save("fuzz_session", "answer-slots", slots);
 
     Bytes desktop = prefix;
-    Append(desktop,
-           SessionInput(
-               {Encode(1, DesktopAttach{}), Encode(2, RegisterMessage{"TaskbarCreated"}),
-                Encode(3, AddWindow{7, 1, "Ravlan", "Ravlan"}),
-                Encode(4, FindWindow{0, "", 1, "Ravlan"}), Encode(5, ListWindows{0}),
-                Encode(6, NotifyIcon{0, 7, 1, 7, 0x401, 0, "tip"}), Encode(7, AutomationServe{}),
-                Encode(8, SetWindowTitle{7, "Ravlan - Status"}), Encode(9, RemoveWindow{7})}));
+    Append(
+        desktop,
+        SessionInput({Encode(1, DesktopAttach{}), Encode(2, RegisterMessage{"TaskbarCreated"}),
+                      Encode(3, AddWindow{7, 1, "Ravlan", "Ravlan"}),
+                      Encode(4, FindWindow{0, "", 1, "Ravlan"}), Encode(5, ListWindows{0}),
+                      Encode(6, NotifyIcon{0, 7, 1, 7, 0x401, 0, "tip", 120}),
+                      Encode(7, AutomationServe{}), Encode(8, SetWindowTitle{7, "Ravlan - Status"}),
+                      Encode(9, RemoveWindow{7})}));
     Save("fuzz_session", "desktop", desktop);
 }
 

@@ -389,6 +389,7 @@ BOOL DrawPicture(HDC dc, HANDLE image, int x, int y, int width, int height, bool
     }
     afx::DrawnItem item;
     item.image = image;
+    item.pixels = win32::ImagePixelsOf(image);
     item.rect = RECT{x, y, x + width, y + height};
     item.transparent = transparent;
     item.color = color;

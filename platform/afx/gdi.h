@@ -5,10 +5,12 @@
 // are kept once per distinct description.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "afx/controls/control_messages.h"
+#include "win32/image_pixels.h"
 #include "win32/resource.h"
 
 using HPEN = struct HPEN__*;
@@ -182,6 +184,8 @@ struct DrawnItem {
     COLORREF color = 0;
     HANDLE image = nullptr;
     bool transparent = false;
+    // The picture's pixels as they were when drawn: a paint routine may free its bitmap at once.
+    std::shared_ptr<const win32::ImagePixels> pixels;
 };
 // What was drawn into the window since its latest BeginPaint, in order (also what an owner
 // draws for it through DRAWITEMSTRUCT, whose context is the control's paint context).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "render/gui_pictures.h"
 #include "render/text_layout.h"
 
 namespace render {
@@ -59,6 +60,10 @@ class Painter {
         if (top > 0) {
             MenuBar();
         }
+        Drawn(scene.painted, 0, top, false);
+        if (scene.popupMenu) {
+            PopupMenu();
+        }
         for (std::size_t i = 0; i < scene.controls.size(); ++i) {
             Control(scene.controls[i], static_cast<int>(i));
         }
@@ -86,6 +91,70 @@ class Painter {
         }
         fl_color(fl_rgb_color(128, 128, 128));
         fl_line(0, top - 1, scene.width, top - 1);
+    }
+
+    // A popup menu of TrackPopupMenu: its items top down, a click on one chooses it by position
+    // (as `simhost ui menu POPUP COMMAND` does); separators and greyed items take no click.
+    void PopupMenu() {
+        int y = 2;
+        for (std::size_t i = 0; i < scene.menuItems.size(); ++i) {
+            const win32::MenuItemModel& item = scene.menuItems[i];
+            if ((item.state & MF_SEPARATOR) != 0) {
+                fl_color(kGreyText);
+                fl_line(2, y + 3, scene.width - 3, y + 3);
+                fl_color(FL_WHITE);
+                fl_line(2, y + 4, scene.width - 3, y + 4);
+                y += kMenuSeparatorHeight;
+                continue;
+            }
+            const bool enabled = (item.state & (MF_GRAYED | MF_DISABLED)) == 0;
+            const std::string text = item.text.substr(0, item.text.find('\t'));
+            if (!enabled) {  // the classic engraved grey
+                Text(text, kMenuTextLeft + 1, y + 1, scene.width - kMenuTextLeft, kMenuItemHeight,
+                     FL_ALIGN_LEFT | FL_ALIGN_INSIDE, FL_WHITE);
+            }
+            Text(text, kMenuTextLeft, y, scene.width - kMenuTextLeft, kMenuItemHeight,
+                 FL_ALIGN_LEFT | FL_ALIGN_INSIDE, enabled ? FL_BLACK : kGreyText);
+            if ((item.state & MF_CHECKED) != 0) {
+                fl_color(FL_BLACK);
+                fl_line(8, y + 9, 10, y + 12);
+                fl_line(10, y + 12, 15, y + 6);
+            }
+            if (enabled && item.popup == nullptr) {
+                HitRegion region;
+                region.y = y;
+                region.w = scene.width;
+                region.h = kMenuItemHeight;
+                region.action = Of(KeyAction::Kind::Select, static_cast<int>(i));
+                region.action.control = scene.window;
+                regions.push_back(std::move(region));
+            }
+            y += kMenuItemHeight;
+        }
+    }
+
+    // Pictures (and, with `texts`, texts) a window or its owner drew into it, at `x`, `y`.
+    // False when nothing of them could be drawn.
+    static bool Drawn(const std::vector<afx::DrawnItem>& items, int x, int y, bool texts) {
+        bool any = false;
+        for (const afx::DrawnItem& item : items) {
+            const int ix = x + static_cast<int>(item.rect.left);
+            const int iy = y + static_cast<int>(item.rect.top);
+            if (item.pixels) {
+                const std::optional<COLORREF> key =
+                    item.transparent ? std::optional<COLORREF>(item.color) : std::nullopt;
+                any = DrawPixels(item.pixels, ix, iy, Width(item.rect), Height(item.rect), true,
+                                 key) ||
+                      any;
+            } else if (texts && !item.text.empty()) {
+                fl_color(fl_rgb_color(item.color & 0xFF, (item.color >> 8) & 0xFF,
+                                      (item.color >> 16) & 0xFF));
+                fl_draw(Plain(item.text).c_str(), ix, iy, Width(item.rect), Height(item.rect),
+                        FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_CLIP, nullptr, 0);
+                any = true;
+            }
+        }
+        return any;
     }
 
     void Input(const SceneControl& drawn, int x, int y, int w, int h, KeyAction action) {
@@ -129,7 +198,14 @@ class Painter {
                 } else {
                     fl_draw_box(pushed ? FL_DOWN_BOX : FL_UP_BOX, x, y, w, h, FL_BACKGROUND_COLOR);
                 }
-                Text(c.text, x + 2, y, w - 4, h, FL_ALIGN_CENTER | FL_ALIGN_WRAP, ink);
+                // An owner-drawn face as its owner drew it; a button's own picture centred.
+                const bool faceDrawn = drawn.kind == SceneKind::OwnerDrawnButton &&
+                                       Drawn(drawn.ownerDrawn, x, y, true);
+                const bool pictureDrawn =
+                    !faceDrawn && DrawPicture(drawn.image, x + 2, y + 2, w - 4, h - 4, false);
+                if (!faceDrawn && !pictureDrawn) {
+                    Text(c.text, x + 2, y, w - 4, h, FL_ALIGN_CENTER | FL_ALIGN_WRAP, ink);
+                }
                 if (c.focused) {
                     FocusRect(x + 4, y + 4, w - 8, h - 8);
                 }
@@ -201,7 +277,8 @@ class Painter {
                 break;
             }
             case SceneKind::Picture:
-                break;  // pictures are models without pixels here
+                DrawPicture(drawn.image, x, y, w, h, false);
+                break;
             case SceneKind::Edit: {
                 const bool readOnly = (drawn.style & ES_READONLY) != 0;
                 fl_draw_box(FL_DOWN_BOX, x, y, w, h,
@@ -308,6 +385,7 @@ class Painter {
             case SceneKind::Dialog:
                 fl_color(FL_BACKGROUND_COLOR);
                 fl_rectf(x, y, w, h);
+                Drawn(drawn.ownerDrawn, x, y, false);
                 break;
             case SceneKind::Other:
                 fl_draw_box(FL_THIN_DOWN_BOX, x, y, w, h, FL_BACKGROUND_COLOR);

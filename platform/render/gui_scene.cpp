@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <algorithm>
+#include <cstdint>
 
 #include "afx/controls/control_base.h"
 #include "afx/controls/control_state.h"
@@ -35,6 +36,14 @@ SceneKind ButtonKind(DWORD style) {
     }
 }
 
+void AddToFingerprint(Scene& scene, const std::vector<afx::DrawnItem>& items) {
+    for (const afx::DrawnItem& item : items) {
+        scene.fingerprint += "|" + item.text + std::to_string(item.rect.left) + "," +
+                             std::to_string(item.rect.top) + "," +
+                             std::to_string(reinterpret_cast<std::uintptr_t>(item.pixels.get()));
+    }
+}
+
 bool IsDefaultButton(HWND button, int id, DWORD style) {
     if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
         return true;
@@ -60,6 +69,7 @@ class SceneReader {
         if (drawn.kind == SceneKind::PushButton) {
             drawn.defaultButton = IsDefaultButton(control.window, control.id, drawn.style);
         }
+        ReadPictures(drawn, control.window);
         if (drawn.kind == SceneKind::Tabs) {
             if (const auto tabs = afx::ReadControlState<afx::TabState>(control.window)) {
                 for (std::size_t i = 0; i < tabs->tabs.size(); ++i) {
@@ -82,6 +92,25 @@ class SceneReader {
     }
 
   private:
+    void ReadPictures(SceneControl& drawn, HWND window) {
+        if (drawn.kind == SceneKind::Picture) {
+            if (const auto state = afx::ReadControlState<afx::StaticState>(window)) {
+                drawn.image = state->image;
+            }
+        } else if (drawn.kind == SceneKind::PushButton ||
+                   drawn.kind == SceneKind::OwnerDrawnButton) {
+            if (const auto state = afx::ReadControlState<afx::ButtonState>(window)) {
+                drawn.image = state->image;
+            }
+        }
+        if (drawn.kind == SceneKind::OwnerDrawnButton || drawn.kind == SceneKind::Dialog) {
+            drawn.ownerDrawn = afx::DrawnItems(window);
+        }
+        // What the dump does not hold: a new picture or face is drawn again too.
+        scene.fingerprint += std::to_string(reinterpret_cast<std::uintptr_t>(drawn.image));
+        AddToFingerprint(scene, drawn.ownerDrawn);
+    }
+
     Scene& scene;
 };
 
@@ -157,13 +186,35 @@ Scene ReadScene(HWND window) {
     afx::MessageBoxView box;
     scene.messageBox = afx::ReadMessageBox(window, &box);
     scene.menu = afx::DescribeMenu(window);
+    if (const auto popup = afx::ReadControlState<afx::PopupMenuState>(window)) {
+        scene.popupMenu = true;
+        scene.menu.clear();  // its items are drawn as its rows, not as a menu bar
+        win32::ReadMenu(popup->menu, &scene.menuItems);
+        // As wide as its longest item and as tall as its items, as a menu is drawn: the model
+        // gives every popup one width, which would cut a long item's text.
+        int height = 4;
+        for (const win32::MenuItemModel& item : scene.menuItems) {
+            scene.fingerprint += "|" + item.text + std::to_string(item.state);
+            const int separator = (item.state & MF_SEPARATOR) != 0;
+            height += separator ? kMenuSeparatorHeight : kMenuItemHeight;
+            const int text = static_cast<int>(item.text.substr(0, item.text.find('\t')).size());
+            scene.width = std::max(scene.width, kMenuTextLeft + text * kMenuCharWidth + 16);
+        }
+        scene.height = height;
+    }
+    for (afx::DrawnItem& item : afx::DrawnItems(window)) {
+        if (item.pixels) {
+            scene.painted.push_back(std::move(item));
+        }
+    }
+    AddToFingerprint(scene, scene.painted);
     SceneReader reader(scene);
     for (const afx::ControlSnapshot& child : top.children) {
         // A window disabled under its modal dialog still looks as it did.
         reader.Add(child, false);
     }
-    scene.fingerprint = SnapshotToJson(top).dump() + MenuToJson(scene.menu).dump() +
-                        std::to_string(scene.bounds.left) + "," + std::to_string(scene.bounds.top);
+    scene.fingerprint += SnapshotToJson(top).dump() + MenuToJson(scene.menu).dump() +
+                         std::to_string(scene.bounds.left) + "," + std::to_string(scene.bounds.top);
     return scene;
 }
 

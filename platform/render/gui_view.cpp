@@ -146,8 +146,12 @@ void GuiView::OnTick(void* view) {
 
 void GuiView::Refresh() {
     std::vector<HWND> shown;
-    if (IsWindow(mainWindow) && IsWindowVisible(mainWindow)) {
+    if (IsWindow(mainWindow)) {
         shown = ShownWindows(mainWindow);
+        if (IsWindowVisible(mainWindow) == FALSE) {
+            // A hidden main window (Skylet's) shows only what it opens: its popup menus.
+            shown.erase(shown.begin());
+        }
     }
     for (auto entry = windows.begin(); entry != windows.end();) {
         if (std::find(shown.begin(), shown.end(), entry->first) == shown.end()) {

@@ -204,7 +204,7 @@ BOOL SimDesktop::NotifyIcon(DWORD operation, const win32::NotifyIconEntry& icon)
                connection->Ask(transport::NotifyIcon{
                    operation, DesktopHandle(icon.owner), icon.id, icon.flags, icon.callbackMessage,
                    static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(icon.icon)),
-                   icon.tip}),
+                   icon.tip, icon.picture}),
                ERROR_INVALID_PARAMETER)
                ? TRUE
                : FALSE;
@@ -217,7 +217,8 @@ std::vector<win32::NotifyIconEntry> SimDesktop::NotifyIcons() {
         icons.push_back(win32::NotifyIconEntry{
             LocalHandle(entry.owner), entry.id, entry.flags, entry.callbackMessage,
             reinterpret_cast<HICON>(static_cast<std::uintptr_t>(entry.icon)), entry.tip,
-            desktopwire::TagOf(entry.owner) == tag ? GetCurrentProcessId() : entry.pid});
+            desktopwire::TagOf(entry.owner) == tag ? GetCurrentProcessId() : entry.pid,
+            entry.picture});
     }
     return icons;
 }

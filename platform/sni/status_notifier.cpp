@@ -1,11 +1,16 @@
 #include "sni/status_notifier.h"
 
+#include "sni/dbus_menu.h"
+
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "win32/image_pixels.h"
 #include "win32/messages.h"
 #include "win32/resource.h"
 #include "win32/shell_notify.h"
@@ -33,6 +38,7 @@ struct StatusNotifier::Bus {
     std::optional<win32::NotifyIconEntry> icon;
     bool iconChanged = false;
     bool tipChanged = false;
+    DbusMenu menu;  // the bus thread's
 
     std::optional<win32::NotifyIconEntry> Shown() {
         std::lock_guard lock(mutex);
@@ -51,6 +57,35 @@ std::string IconNameOf(const std::string& program, HICON icon) {
 }
 
 namespace {
+
+// a(iiay): the icon's pixels for panels without our icon theme (all of them): width, height and
+// ARGB32 in network byte order. Empty for a picture without pixels.
+int AppendPixmaps(sd_bus_message* reply, HICON icon) {
+    const std::shared_ptr<const win32::ImagePixels> pixels =
+        icon != nullptr ? win32::ImagePixelsOf(icon) : nullptr;
+    int result = sd_bus_message_open_container(reply, 'a', "(iiay)");
+    if (result >= 0 && pixels && !pixels->argb.empty()) {
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(pixels->argb.size() * 4);
+        for (const std::uint32_t argb : pixels->argb) {
+            bytes.insert(
+                bytes.end(),
+                {static_cast<std::uint8_t>(argb >> 24), static_cast<std::uint8_t>(argb >> 16),
+                 static_cast<std::uint8_t>(argb >> 8), static_cast<std::uint8_t>(argb)});
+        }
+        result = sd_bus_message_open_container(reply, 'r', "iiay");
+        if (result >= 0) {
+            result = sd_bus_message_append(reply, "ii", pixels->width, pixels->height);
+        }
+        if (result >= 0) {
+            result = sd_bus_message_append_array(reply, 'y', bytes.data(), bytes.size());
+        }
+        if (result >= 0) {
+            result = sd_bus_message_close_container(reply);
+        }
+    }
+    return result < 0 ? result : sd_bus_message_close_container(reply);
+}
 
 int Property(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, const char* property,
              sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
@@ -74,12 +109,28 @@ int Property(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, c
     if (name == "IconName") {
         return sd_bus_message_append(reply, "s", iconName.c_str());
     }
+    if (name == "IconPixmap") {
+        return AppendPixmaps(reply, icon ? icon->icon : nullptr);
+    }
     if (name == "ItemIsMenu") {
-        return sd_bus_message_append(reply, "b", 0);
+        return sd_bus_message_append(reply, "b", 0);  // the primary click is Activate
+    }
+    if (name == "Menu") {
+        return sd_bus_message_append(reply, "o", DbusMenu::kPath);
     }
     if (name == "ToolTip") {
         // (icon name, icon pixmaps, title, description)
-        return sd_bus_message_append(reply, "(sa(iiay)ss)", iconName.c_str(), 0, tip.c_str(), "");
+        int result = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
+        if (result >= 0) {
+            result = sd_bus_message_append(reply, "s", iconName.c_str());
+        }
+        if (result >= 0) {
+            result = AppendPixmaps(reply, icon ? icon->icon : nullptr);
+        }
+        if (result >= 0) {
+            result = sd_bus_message_append(reply, "ss", tip.c_str(), "");
+        }
+        return result < 0 ? result : sd_bus_message_close_container(reply);
     }
     return -EINVAL;
 }
@@ -126,7 +177,9 @@ const sd_bus_vtable kItemTable[] = {
     SD_BUS_PROPERTY("Title", "s", Property, 0, 0),
     SD_BUS_PROPERTY("Status", "s", Property, 0, 0),
     SD_BUS_PROPERTY("IconName", "s", Property, 0, 0),
+    SD_BUS_PROPERTY("IconPixmap", "a(iiay)", Property, 0, 0),
     SD_BUS_PROPERTY("ItemIsMenu", "b", Property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Menu", "o", Property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", Property, 0, 0),
     SD_BUS_METHOD("Activate", "ii", "", Activate, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("SecondaryActivate", "ii", "", SecondaryActivate, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -166,8 +219,19 @@ bool StatusNotifier::Start(const std::string& name, std::string* why) {
     }
     result = sd_bus_add_object_vtable(bus->connection, &bus->slot, kPath, kInterface, kItemTable,
                                       bus.get());
+    if (result >= 0) {
+        // A command chosen in the panel's menu: what TrackPopupMenu sends for a choice.
+        Bus* served = bus.get();
+        result = bus->menu.Attach(bus->connection, [served](UINT command) {
+            if (const std::optional<win32::NotifyIconEntry> icon = served->Shown()) {
+                PostMessageA(icon->owner, WM_COMMAND, command, 0);
+            }
+        });
+    }
     if (result < 0) {
         *why = std::string("the item cannot be served: ") + std::strerror(-result);
+        bus->menu.Detach();
+        bus->slot = sd_bus_slot_unref(bus->slot);
         bus->connection = sd_bus_flush_close_unref(bus->connection);
         return false;
     }
@@ -182,6 +246,7 @@ void StatusNotifier::Stop() {
     }
     stopping = true;
     thread.join();
+    bus->menu.Detach();
     bus->slot = sd_bus_slot_unref(bus->slot);
     bus->connection = sd_bus_flush_close_unref(bus->connection);
     registered = false;
@@ -256,6 +321,9 @@ void StatusNotifier::Run() {
                              nullptr, "s", bus->service.c_str()) >= 0;
             sd_bus_error_free(&error);
             bus->nextRegister = now + kRegisterRetry;
+        }
+        if (bus->named) {
+            bus->menu.Poll();
         }
         while (sd_bus_process(connection, nullptr) > 0) {
         }

@@ -12,6 +12,7 @@ void Take(NotifyIconEntry& kept, const NotifyIconEntry& given) {
     }
     if ((given.flags & NIF_ICON) != 0) {
         kept.icon = given.icon;
+        kept.picture = given.picture;
     }
     if ((given.flags & NIF_TIP) != 0) {
         kept.tip = given.tip;
@@ -37,7 +38,7 @@ bool NotifyArea::Apply(DWORD operation, const NotifyIconEntry& icon) {
             if (found != icons.end() || icon.owner == nullptr) {
                 return false;
             }
-            NotifyIconEntry added{icon.owner, icon.id, 0, 0, nullptr, {}, icon.processId};
+            NotifyIconEntry added{icon.owner, icon.id, 0, 0, nullptr, {}, icon.processId, 0};
             Take(added, icon);
             icons.push_back(std::move(added));
             return true;

@@ -26,6 +26,9 @@ struct NotifyIconEntry {
     HICON icon = nullptr;
     std::string tip;  // UTF-8
     DWORD processId = 0;
+    // The icon's resource number in its program (0 for a picture that is none): the handle is
+    // the program's own, this is what a panel or a script outside it can tell the looks by.
+    UINT picture = 0;
 };
 
 class NotifyArea {

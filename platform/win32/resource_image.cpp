@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "win32/errors.h"
+#include "win32/image_pixels.h"
 #include "win32/messages.h"
 #include "win32/resource.h"
 #include "win32/window_text.h"
@@ -22,6 +24,8 @@ struct ImageObject {
     SIZE size{};
     UINT id = 0;
     bool shared = false;  // system pictures are never freed
+    std::string file;     // a resource's PNG, decoded when its pixels are first asked for
+    std::shared_ptr<const ImagePixels> pixels;
 };
 
 struct ImageTable {
@@ -52,6 +56,26 @@ std::string JoinPath(const std::string& directory, const std::string& file) {
     return directory.back() == '/' ? directory + file : directory + "/" + file;
 }
 
+// A resource file's pixels, decoded once for the process: programs load the same picture again
+// on every paint. Null for a file that does not decode (asked again next time).
+std::shared_ptr<const ImagePixels> DecodedFile(const std::string& file) {
+    static std::mutex mutex;
+    static auto* const decoded = new std::map<std::string, std::shared_ptr<const ImagePixels>>;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = decoded->find(file); found != decoded->end()) {
+            return found->second;
+        }
+    }
+    std::optional<ImagePixels> pixels = DecodePngFile(file);
+    if (!pixels) {
+        return nullptr;
+    }
+    auto kept = std::make_shared<const ImagePixels>(std::move(*pixels));
+    std::lock_guard lock(mutex);
+    return decoded->emplace(file, std::move(kept)).first->second;
+}
+
 // The system's cursors and icons: fixed sizes, one shared handle per number.
 HANDLE SystemImage(ImageKind kind, UINT id) {
     static std::mutex mutex;
@@ -63,7 +87,7 @@ HANDLE SystemImage(ImageKind kind, UINT id) {
         return found->second;
     }
     const LONG side = kind == ImageKind::Cursor ? 32 : 32;
-    const HANDLE handle = AddImage(ImageObject{kind, SIZE{side, side}, id, true});
+    const HANDLE handle = AddImage(ImageObject{kind, SIZE{side, side}, id, true, {}, nullptr});
     (*made)[key] = handle;
     return handle;
 }
@@ -89,7 +113,8 @@ HANDLE LoadPicture(HINSTANCE module, LPCSTR name, ImageKind kind) {
                 SetLastError(ERROR_FILE_NOT_FOUND);
                 return nullptr;
             }
-            return AddImage(ImageObject{kind, *size, id, false});
+            return AddImage(ImageObject{kind, *size, id, false,
+                                        JoinPath(bundle->directory, image.file), nullptr});
         }
     }
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -166,6 +191,32 @@ bool DescribeImage(HANDLE image, ImageKind* kind, SIZE* size, UINT* id) {
     return true;
 }
 
+std::shared_ptr<const ImagePixels> ImagePixelsOf(HANDLE image) {
+    ImageTable& table = Images();
+    std::string file;
+    {
+        std::lock_guard lock(table.mutex);
+        const auto found = table.images.find(reinterpret_cast<ULONG_PTR>(image));
+        if (found == table.images.end()) {
+            return nullptr;
+        }
+        if (found->second.pixels || found->second.file.empty()) {
+            return found->second.pixels;
+        }
+        file = found->second.file;
+    }
+    // Decoded outside the lock (other pictures are read meanwhile), once per file.
+    std::shared_ptr<const ImagePixels> pixels = DecodedFile(file);
+    if (pixels) {
+        std::lock_guard lock(table.mutex);
+        if (const auto found = table.images.find(reinterpret_cast<ULONG_PTR>(image));
+            found != table.images.end()) {
+            found->second.pixels = pixels;
+        }
+    }
+    return pixels;
+}
+
 void SetKeyState(int key, bool down) {
     KeysDown()[static_cast<std::size_t>(key) & 0xFF].store(down);
 }
@@ -214,13 +265,24 @@ HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int width, int heig
     return LoadImageA(module, win32::NarrowName(name, storage), type, width, height, flags);
 }
 
-HBITMAP CreateBitmap(int width, int height, UINT, UINT, const void*) {
+HBITMAP CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void* bits) {
     if (width <= 0 || height <= 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return static_cast<HBITMAP>(
-        win32::AddImage(win32::ImageObject{ImageKind::Bitmap, SIZE{width, height}, 0, false}));
+    win32::ImageObject bitmap{ImageKind::Bitmap, SIZE{width, height}, 0, false, {}, nullptr};
+    // 32-bit bits, rows from the top (blue, green, red, alpha), are kept for those who draw it;
+    // other depths stay a model of the size.
+    if (bits != nullptr && bitsPerPixel == 32 && width <= win32::kLargestPictureSide &&
+        height <= win32::kLargestPictureSide) {
+        auto pixels = std::make_shared<win32::ImagePixels>();
+        pixels->width = width;
+        pixels->height = height;
+        pixels->argb.resize(static_cast<std::size_t>(width) * height);
+        std::memcpy(pixels->argb.data(), bits, pixels->argb.size() * 4);
+        bitmap.pixels = std::move(pixels);
+    }
+    return static_cast<HBITMAP>(win32::AddImage(bitmap));
 }
 
 int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "win32/errors.h"
+#include "win32/resource.h"
 #include "win32/window.h"
 #include "win32/window_desktop.h"
 #include "win32/window_text.h"
@@ -44,6 +45,11 @@ BOOL Notify(DWORD message, const Record* data, DWORD firstFormSize, std::string 
     icon.flags = data->uFlags & (NIF_MESSAGE | NIF_ICON | NIF_TIP);
     icon.callbackMessage = data->uCallbackMessage;
     icon.icon = data->hIcon;
+    UINT picture = 0;
+    if ((icon.flags & NIF_ICON) != 0 &&
+        win32::DescribeImage(icon.icon, nullptr, nullptr, &picture)) {
+        icon.picture = picture;
+    }
     icon.tip = std::move(tip);
     icon.processId = GetCurrentProcessId();
     if (win32::CurrentDesktop().NotifyIcon(message, icon) == FALSE) {

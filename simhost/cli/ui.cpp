@@ -368,10 +368,11 @@ int Ui::Tray() {
                             {"id", icon.id},
                             {"process", icon.pid},
                             {"callbackMessage", icon.callbackMessage},
-                            {"tip", icon.tip}});
+                            {"tip", icon.tip},
+                            {"icon", icon.picture}});
             char line[128];
-            std::snprintf(line, sizeof line, "%-20s %-6u %-8u ", Hex(icon.owner).c_str(), icon.id,
-                          icon.pid);
+            std::snprintf(line, sizeof line, "%-20s %-6u %-8u %-6u ", Hex(icon.owner).c_str(),
+                          icon.id, icon.pid, icon.picture);
             text += line + icon.tip + "\n";
         }
         return Done(list, text);

@@ -155,11 +155,12 @@ bool Session::On(const SendReply& request, Incoming& incoming) {
 bool Session::On(const NotifyIcon& request, Incoming& incoming) {
     const std::uint32_t tag = JoinedTag(request.kName, incoming);
     return tag != 0 &&
-           DesktopAnswered(incoming, desktop->NotifyIcon(tag, request.operation,
-                                                         desktopwire::IconEntry{
-                                                             request.owner, request.id,
-                                                             request.flags, request.callbackMessage,
-                                                             request.icon, 0, request.tip}));
+           DesktopAnswered(
+               incoming,
+               desktop->NotifyIcon(tag, request.operation,
+                                   desktopwire::IconEntry{request.owner, request.id, request.flags,
+                                                          request.callbackMessage, request.icon, 0,
+                                                          request.tip, request.picture}));
 }
 
 bool Session::On(const ListNotificationIcons& request, Incoming& incoming) {

@@ -276,6 +276,7 @@ DWORD DesktopService::NotifyIcon(std::uint32_t tag, DWORD operation, const IconE
     entry.icon = reinterpret_cast<HICON>(static_cast<std::uintptr_t>(icon.icon));
     entry.tip = CutText(icon.tip, 512);
     entry.processId = tag;
+    entry.picture = icon.picture;
     return notifyArea.Apply(operation, entry) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
 }
 
@@ -284,10 +285,10 @@ std::vector<IconEntry> DesktopService::Icons() {
     std::vector<IconEntry> icons;
     for (const win32::NotifyIconEntry& entry : notifyArea.Icons()) {
         auto process = processes.find(entry.processId);
-        icons.push_back(
-            IconEntry{FromHwnd(entry.owner), entry.id, entry.flags, entry.callbackMessage,
-                      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry.icon)),
-                      process != processes.end() ? process->second.pid : 0, entry.tip});
+        icons.push_back(IconEntry{
+            FromHwnd(entry.owner), entry.id, entry.flags, entry.callbackMessage,
+            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry.icon)),
+            process != processes.end() ? process->second.pid : 0, entry.tip, entry.picture});
     }
     return icons;
 }

@@ -79,6 +79,7 @@ struct IconEntry {
     std::uint64_t icon = 0;
     std::uint32_t pid = 0;
     std::string tip;
+    std::uint32_t picture = 0;  // the icon's resource number in its program
     bool operator==(const IconEntry&) const = default;
 };
 
@@ -166,6 +167,7 @@ inline void Append(std::string& out, const IconEntry& entry) {
     detail::Put64(out, entry.icon);
     detail::Put32(out, entry.pid);
     detail::PutText(out, entry.tip);
+    detail::Put32(out, entry.picture);
 }
 
 // False for bytes that are not whole entries; what came before stays in `out`.
@@ -189,7 +191,8 @@ inline bool Parse(std::string_view bytes, std::vector<IconEntry>& out) {
         IconEntry entry;
         if (!cursor.Get64(entry.owner) || !cursor.Get32(entry.id) || !cursor.Get32(entry.flags) ||
             !cursor.Get32(entry.callbackMessage) || !cursor.Get64(entry.icon) ||
-            !cursor.Get32(entry.pid) || !cursor.GetText(entry.tip)) {
+            !cursor.Get32(entry.pid) || !cursor.GetText(entry.tip) ||
+            !cursor.Get32(entry.picture)) {
             return false;
         }
         out.push_back(std::move(entry));

@@ -82,7 +82,7 @@
     /* Shell_NotifyIcon: NIM_ADD, NIM_MODIFY or NIM_DELETE of the icon (owner, id). */             \
     M(NotifyIcon, 31, Request, DesktopAnswer, Desktop, NoSlot,                                     \
       F(U32, operation) F(U64, owner) F(U32, id) F(U32, flags) F(U32, callbackMessage)             \
-          F(U64, icon) F(Utf8, tip))                                                               \
+          F(U64, icon) F(Utf8, tip) F(U32, picture))                                               \
     /* Automation (`simhost ui`, docs/automation.md): a request on a window, in JSON, carried */   \
     /* to the window's process, which runs it on its side. A process that answers them says */     \
     /* AutomationServe once it has joined the desktop. Its reply comes in parts of a frame */      \

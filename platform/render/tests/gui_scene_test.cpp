@@ -10,6 +10,7 @@
 #include "afx/controls/dialog_manager.h"
 #include "render/gui_paint.h"
 #include "render/gui_scene.h"
+#include "win32/image_pixels.h"
 
 namespace render {
 namespace {
@@ -101,6 +102,49 @@ TEST_F(GuiSceneTest, TheFingerprintChangesExactlyWhenThePictureWould) {
     EXPECT_NE(typed, before);
     EXPECT_TRUE(afx::SetTabEnabled(GetDlgItem(dialog, kTabs), 1, false));
     EXPECT_NE(ReadScene(dialog).fingerprint, typed);
+}
+
+TEST_F(GuiSceneTest, APictureStaticCarriesItsPictureWhosePixelsThePlatformKeeps) {
+    const HWND picture =
+        CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_BITMAP, 4, 4, 2, 1, dialog,
+                        reinterpret_cast<HMENU>(21), nullptr, nullptr);
+    const BYTE bits[] = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF};  // red, blue
+    const HBITMAP bitmap = CreateBitmap(2, 1, 1, 32, bits);
+    const std::string before = ReadScene(dialog).fingerprint;
+    SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    const Scene scene = ReadScene(dialog);
+    const SceneControl* drawn = Find(scene, 21);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->kind, SceneKind::Picture);
+    EXPECT_EQ(drawn->image, bitmap);
+    EXPECT_NE(scene.fingerprint, before) << "a new picture is drawn again";
+    const auto pixels = win32::ImagePixelsOf(drawn->image);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels->argb, (std::vector<std::uint32_t>{0xFFFF0000u, 0xFF0000FFu}));
+    DestroyWindow(picture);
+    DeleteObject(bitmap);
+}
+
+// TrackPopupMenu's window: its items are the scene, not a menu bar, and it is as wide as its
+// longest item (the model gives every popup one width) and as tall as its rows.
+TEST_F(GuiSceneTest, APopupMenuIsDrawnAsItsItemsWideEnoughForTheLongest) {
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 1, "&Launch Ravlan");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING | MF_GRAYED, 2, "E&xit and do not Launch at Start Up");
+    const HWND popup =
+        CreateWindowExA(WS_EX_TOPMOST, kPopupMenuClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 150,
+                        3 * 19 + 4, dialog, nullptr, nullptr, menu);
+    ASSERT_NE(popup, nullptr);
+    const Scene scene = ReadScene(popup);
+    EXPECT_TRUE(scene.popupMenu);
+    EXPECT_TRUE(scene.menu.empty()) << "no menu bar above its own items";
+    ASSERT_EQ(scene.menuItems.size(), 3u);
+    const int longest = static_cast<int>(std::string("E&xit and do not Launch at Start Up").size());
+    EXPECT_GE(scene.width, kMenuTextLeft + longest * kMenuCharWidth);
+    EXPECT_EQ(scene.height, 4 + 2 * kMenuItemHeight + kMenuSeparatorHeight);
+    DestroyWindow(popup);
+    DestroyMenu(menu);
 }
 
 TEST(GuiLabelTest, TextIsShownAsGivenNotAsFltkSymbols) {

@@ -227,18 +227,20 @@ TEST_F(DesktopServiceTest, TrayIconsFollowWin32RulesAndAClickReachesTheOwner) {
     const std::uint32_t tag = Join(a, 77);
     const std::uint64_t owner = GlobalWindow(tag, 0x40);
     ASSERT_EQ(desktop.AddWindow(tag, 0x40, 1, "C", "Skylet"), ERROR_SUCCESS);
-    const IconEntry icon{owner, 120,       NIF_MESSAGE | NIF_ICON | NIF_TIP, WM_USER + 1, 120,
-                         0,     "Wireless"};
+    const IconEntry icon{owner,      120, NIF_MESSAGE | NIF_ICON | NIF_TIP, WM_USER + 1, 120, 0,
+                         "Wireless", 120};
 
     EXPECT_EQ(desktop.NotifyIcon(tag, NIM_MODIFY, icon), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(desktop.NotifyIcon(tag, NIM_ADD, icon), ERROR_SUCCESS);
-    EXPECT_EQ(desktop.NotifyIcon(tag, NIM_ADD, IconEntry{owner, 120, NIF_ICON, 0, 121, 0, ""}),
+    EXPECT_EQ(desktop.NotifyIcon(tag, NIM_ADD, IconEntry{owner, 120, NIF_ICON, 0, 121, 0, "", 121}),
               ERROR_INVALID_PARAMETER);  // an add of an icon that exists changes nothing
-    EXPECT_EQ(desktop.NotifyIcon(tag, NIM_MODIFY, IconEntry{owner, 120, NIF_ICON, 0, 121, 0, ""}),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        desktop.NotifyIcon(tag, NIM_MODIFY, IconEntry{owner, 120, NIF_ICON, 0, 121, 0, "", 121}),
+        ERROR_SUCCESS);
     auto icons = desktop.Icons();
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_EQ(icons[0].icon, 121u);
+    EXPECT_EQ(icons[0].picture, 121u);    // what `simhost ui tray` shows
     EXPECT_EQ(icons[0].tip, "Wireless");  // not named by the change's flags: kept
     EXPECT_EQ(icons[0].callbackMessage, WM_USER + 1);
     EXPECT_EQ(icons[0].pid, 77u);
@@ -264,13 +266,13 @@ TEST_F(DesktopServiceTest, IconsVanishWithTheirWindowOrProcessAndAreLimited) {
     const std::uint32_t tagB = Join(b, 2);
     ASSERT_EQ(desktop.AddWindow(tagA, 0x40, 1, "C", "A"), ERROR_SUCCESS);
     const std::uint64_t owner = GlobalWindow(tagA, 0x40);
-    EXPECT_EQ(desktop.NotifyIcon(tagA, NIM_ADD, IconEntry{owner, 1, 0, 0, 0, 0, ""}), 0u);
-    EXPECT_EQ(desktop.NotifyIcon(tagA, NIM_ADD, IconEntry{owner, 2, 0, 0, 0, 0, ""}), 0u);
-    EXPECT_EQ(desktop.NotifyIcon(tagA, NIM_ADD, IconEntry{owner, 3, 0, 0, 0, 0, ""}),
+    EXPECT_EQ(desktop.NotifyIcon(tagA, NIM_ADD, IconEntry{owner, 1, 0, 0, 0, 0, "", 0}), 0u);
+    EXPECT_EQ(desktop.NotifyIcon(tagA, NIM_ADD, IconEntry{owner, 2, 0, 0, 0, 0, "", 0}), 0u);
+    EXPECT_EQ(desktop.NotifyIcon(tagA, NIM_ADD, IconEntry{owner, 3, 0, 0, 0, 0, "", 0}),
               static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
-    EXPECT_EQ(
-        desktop.NotifyIcon(tagB, NIM_ADD, IconEntry{GlobalWindow(tagB, 0x40), 1, 0, 0, 0, 0, ""}),
-        0u);
+    EXPECT_EQ(desktop.NotifyIcon(tagB, NIM_ADD,
+                                 IconEntry{GlobalWindow(tagB, 0x40), 1, 0, 0, 0, 0, "", 0}),
+              0u);
     EXPECT_EQ(desktop.RemoveWindow(tagA, 0x40), 0u);
     ASSERT_EQ(desktop.Icons().size(), 1u);
     desktop.Detach(tagB);
