@@ -4,7 +4,8 @@
 // without the socket; each completion crosses the transport's delivery thread) or simhost's
 // server on its own threads, reached through the real socket, request channel and answer slots
 // as `simhost serve` is. The adapter indicates a burst of frames from this thread; the library's
-// CaptureReader takes them from its ring of queued reads. 64-byte and 1514-byte frames.
+// CaptureReader takes them from its ring of queued reads (queued again without a round trip
+// each), with one driver request per burst as a barrier. 64-byte and 1514-byte frames.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -78,6 +79,9 @@ struct Setup {
         handle = W32N_OpenAdapterA(kAdapterAnsi);
         FxSetPacketFilter(handle, 0x20);
         reader = ferrox::CaptureReader::Start(handle, kReads, 1514);
+        // Its reads are in the driver once a request sent after them has its answer.
+        ULONG ignored = 0;
+        FxQueryDriverUlong(handle, OID_DRV_RCV_NO_READ, &ignored);
     }
     ~Setup() {
         reader.reset();
@@ -118,6 +122,7 @@ void ReceiveToLibraryReader(benchmark::State& state, Transport transport) {
     const UINT dataSize = static_cast<UINT>(frameSize - 14);
     ferrox::CapturedFrame captured;
     std::size_t delivered = 0;
+    ULONG noRead = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBurst; ++i) {
             KernelScope scope(setup.KernelOf());
@@ -128,8 +133,12 @@ void ReceiveToLibraryReader(benchmark::State& state, Transport transport) {
             delivered += setup.reader->Next(INFINITE, &captured) == ferrox::ReadOutcome::Frame &&
                          captured.bytes.size() == frameSize;
         }
+        // The reads Next queued again are sent without waiting for simhost to take them; a
+        // driver request behind them in the channel returns once they are in the driver, so the
+        // next burst finds all 32 there (a link does not wait, but it does not burst either).
+        FxQueryDriverUlong(setup.handle, OID_DRV_RCV_NO_READ, &noRead);
     }
-    if (delivered != static_cast<std::size_t>(state.iterations()) * kBurst) {
+    if (delivered != static_cast<std::size_t>(state.iterations()) * kBurst || noRead != 0) {
         state.SkipWithError("a frame did not reach the reader");
     }
     state.SetItemsProcessed(state.iterations() * kBurst);

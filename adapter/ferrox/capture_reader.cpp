@@ -101,8 +101,16 @@ ReadOutcome CaptureReader::Next(DWORD milliseconds, CapturedFrame* frame) {
     if (!ok && status == STATUS_CANCELLED) {
         return ReadOutcome::Ended;
     }
-    // A failed transfer still used up a frame: its header says so, with nothing captured.
     std::memcpy(&frame->header, read.buffer.Data(), sizeof(CaptureHeader));
+    // An overlapped read is queued without waiting for the driver's answer, so one the driver
+    // refused at once (the instance gone) ends here too: its header never got a frame's status
+    // (only the pending mark the driver writes before it queues a read, or nothing).
+    if (!ok && (frame->header.status == 0 ||
+                frame->header.status == static_cast<ULONG>(NDIS_STATUS_PENDING))) {
+        SetLibraryError(GetLastError());
+        return ReadOutcome::Failed;
+    }
+    // A failed transfer still used up a frame: its header says so, with nothing captured.
     const ULONG captured = ok ? std::min(frame->header.capturedLength, capacity) : 0;
     frame->header.capturedLength = captured;
     const BYTE* start = read.buffer.Data() + CAPTURE_HEADER_SIZE;

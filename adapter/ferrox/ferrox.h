@@ -42,6 +42,12 @@ BOOL W32N_CloseAdapter(W32N_HANDLE adapter);
 // `overlapped` may be null only with wait nonzero.
 ULONG W32N_MakeNdisRequest(W32N_HANDLE adapter, RequestRecord* request, LPOVERLAPPED overlapped,
                            ULONG wait);
+// NDIS requests on one adapter that the caller would make one after the other with
+// W32N_MakeNdisRequest (wait nonzero), sent together so that simhost and the caller wake once
+// for all of them. The adapter receives them in this order; results[i] is what that call
+// would have returned for requests[i].
+void FxMakeNdisRequests(W32N_HANDLE adapter, RequestRecord* const* requests, ULONG count,
+                        ULONG* results);
 
 // ---- The frame path and the driver's own requests, for our tools ----
 

@@ -1,6 +1,7 @@
 // NDIS requests through the adapter (IOCTL_NDIS_REQUEST) and the driver's own requests
 // (IOCTL_DRIVER_REQUEST, filter programs), and sending a frame.
 #include <cstring>
+#include <vector>
 
 #include "driver/ferrox5_interface.h"
 #include "ferrox_internal.h"
@@ -109,6 +110,45 @@ ULONG W32N_MakeNdisRequest(W32N_HANDLE adapter, RequestRecord* request, LPOVERLA
         CloseHandle(ownEvent);
     }
     return result;
+}
+
+void FxMakeNdisRequests(W32N_HANDLE adapter, RequestRecord* const* requests, ULONG count,
+                        ULONG* results) {
+    std::shared_ptr<OpenAdapter> open = ReferenceAdapter(adapter);
+    std::vector<DeviceIoControlItem> items;
+    std::vector<ULONG> asked;  // the index of each item's request
+    for (ULONG i = 0; i < count; ++i) {
+        if (!open || requests[i] == nullptr) {
+            SetLibraryError(open ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+            results[i] =
+                static_cast<ULONG>(open ? STATUS_INVALID_PARAMETER : STATUS_INVALID_HANDLE);
+            continue;
+        }
+        DeviceIoControlItem& item = items.emplace_back();
+        item.ioControlCode = IOCTL_NDIS_REQUEST;
+        item.inBuffer = item.outBuffer = requests[i];
+        item.inBufferSize = item.outBufferSize = sizeof(RequestRecord);
+        asked.push_back(i);
+    }
+    if (items.empty()) {
+        return;
+    }
+    if (!DeviceIoControlBatch(open->device, items.data(), static_cast<DWORD>(items.size()))) {
+        SetLibraryError(GetLastError());
+        for (ULONG i : asked) {
+            results[i] = static_cast<ULONG>(STATUS_INVALID_HANDLE);
+        }
+        return;
+    }
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const ULONG i = asked[k];
+        if (items[k].succeeded) {
+            results[i] = static_cast<ULONG>(requests[i]->status);
+        } else {
+            SetLibraryError(items[k].error);
+            results[i] = FailureStatus(items[k].status);
+        }
+    }
 }
 
 ULONG FxDriverRequest(W32N_HANDLE adapter, RequestRecord* request) {

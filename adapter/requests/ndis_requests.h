@@ -5,6 +5,7 @@
 // request.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "ferrox.h"
@@ -20,6 +21,21 @@ ULONG NdisQueryBuffer(W32N_HANDLE adapter, NDIS_OID oid, void* buffer, ULONG len
 // Item `item` of the adapter's private item space; *value receives payload byte 4 whether or
 // not the request succeeded, so a failed read gives 0.
 ULONG NdisQueryPrivateByte(W32N_HANDLE adapter, BYTE item, BYTE* value);
+// One query of NdisQueryEach: as NdisQueryUlong when `ulong` is set (a failure stores
+// 0xFFFFFFFF), else as NdisQueryBuffer; its NDIS status in `status` afterwards.
+struct NdisQuery {
+    NDIS_OID oid = 0;
+    void* buffer = nullptr;
+    ULONG length = 0;
+    bool ulong = false;
+    ULONG status = 0;
+};
+NdisQuery QueryUlong(NDIS_OID oid, ULONG* value);
+NdisQuery QueryBuffer(NDIS_OID oid, void* buffer, ULONG length);
+// Queries the caller would make one after the other whatever each answers, sent together: the
+// adapter receives them in this order and answers each as it would alone, while simhost and
+// the calling thread wake once for the lot instead of once per query.
+void NdisQueryEach(W32N_HANDLE adapter, std::span<NdisQuery> queries);
 ULONG NdisSetUlong(W32N_HANDLE adapter, NDIS_OID oid, ULONG value);
 ULONG NdisSetBuffer(W32N_HANDLE adapter, NDIS_OID oid, const void* buffer, ULONG length);
 

@@ -3,6 +3,8 @@
 // the slot's lock in one short step, so a page copying the slot sees one cycle's values together.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <span>
 
 #include "adapter_slots.h"
 #include "kestrin_ids.h"
@@ -88,25 +90,27 @@ void PollLinkState(AdapterSlot& slot, const CycleInput& input) {
     // Readers print SsidLength bytes of the 32; an adapter answering more is cut to the field.
     ssid.SsidLength = std::min<ULONG>(ssid.SsidLength, sizeof ssid.Ssid);
 
-    // Unchecked queries: a failure leaves 0xFFFFFFFF (the configuration stays zeroed).
+    // Unchecked queries: a failure leaves 0xFFFFFFFF (the configuration stays zeroed). Each run
+    // of queries asked whatever the others answer goes out together (NdisQueryEach).
     ULONG infrastructureMode = 0;
-    NdisQueryUlong(adapter, OID_802_11_INFRASTRUCTURE_MODE, &infrastructureMode);
     NDIS_802_11_CONFIGURATION configuration{};
-    if (NdisQueryBuffer(adapter, OID_802_11_CONFIGURATION, &configuration, sizeof configuration) !=
-        0) {
-        configuration = NDIS_802_11_CONFIGURATION{};
-    }
     ULONG channel = 0;
-    NdisQueryUlong(adapter, OID_KS_CHANNEL, &channel);
     ULONG linkSpeed = 0;
-    NdisQueryUlong(adapter, OID_GEN_LINK_SPEED, &linkSpeed);
-
     ULONG encryptionStatus = 0;
     ULONG authenticationMode = 0;
-    const ULONG wepResult = NdisQueryUlong(adapter, OID_802_11_WEP_STATUS, &encryptionStatus);
-    const ULONG authResult =
-        NdisQueryUlong(adapter, OID_802_11_AUTHENTICATION_MODE, &authenticationMode);
-    if (wepResult != 0 || authResult != 0) {
+    NdisQuery settings[] = {
+        QueryUlong(OID_802_11_INFRASTRUCTURE_MODE, &infrastructureMode),
+        QueryBuffer(OID_802_11_CONFIGURATION, &configuration, sizeof configuration),
+        QueryUlong(OID_KS_CHANNEL, &channel),
+        QueryUlong(OID_GEN_LINK_SPEED, &linkSpeed),
+        QueryUlong(OID_802_11_WEP_STATUS, &encryptionStatus),
+        QueryUlong(OID_802_11_AUTHENTICATION_MODE, &authenticationMode),
+    };
+    NdisQueryEach(adapter, settings);
+    if (settings[1].status != 0) {
+        configuration = NDIS_802_11_CONFIGURATION{};
+    }
+    if (settings[4].status != 0 || settings[5].status != 0) {
         return;
     }
 
@@ -117,19 +121,22 @@ void PollLinkState(AdapterSlot& slot, const CycleInput& input) {
     ULONG rxAntenna = 0;
     ULONG txAntenna = 0;
     ULONG rssi = 0;
-    NdisQueryUlong(adapter, OID_802_11_NETWORK_TYPE_IN_USE, &networkTypeInUse);
-    NdisQueryUlong(adapter, OID_802_11_POWER_MODE, &powerMode);
-    NdisQueryUlong(adapter, OID_802_11_FRAGMENTATION_THRESHOLD, &fragThreshold);
-    NdisQueryUlong(adapter, OID_802_11_RTS_THRESHOLD, &rtsThreshold);
-    NdisQueryUlong(adapter, OID_802_11_RX_ANTENNA_SELECTED, &rxAntenna);
-    NdisQueryUlong(adapter, OID_802_11_TX_ANTENNA_SELECTED, &txAntenna);
-    NdisQueryUlong(adapter, OID_802_11_RSSI, &rssi);
     bool haveQuality = false;
     ULONG linkQuality = 0;
+    NdisQuery radio[] = {
+        QueryUlong(OID_802_11_NETWORK_TYPE_IN_USE, &networkTypeInUse),
+        QueryUlong(OID_802_11_POWER_MODE, &powerMode),
+        QueryUlong(OID_802_11_FRAGMENTATION_THRESHOLD, &fragThreshold),
+        QueryUlong(OID_802_11_RTS_THRESHOLD, &rtsThreshold),
+        QueryUlong(OID_802_11_RX_ANTENNA_SELECTED, &rxAntenna),
+        QueryUlong(OID_802_11_TX_ANTENNA_SELECTED, &txAntenna),
+        QueryUlong(OID_802_11_RSSI, &rssi),
+        QueryUlong(OID_KS_LINK_QUALITY, &linkQuality),
+    };
     if (input.adapterId > AdapterId11b) {
-        NdisQueryUlong(adapter, OID_KS_LINK_QUALITY, &linkQuality);
         haveQuality = true;
     }
+    NdisQueryEach(adapter, std::span(radio, haveQuality ? 8 : 7));
 
     SlotLock hold(slot);
     slot.state.associated = 1;
@@ -166,13 +173,27 @@ void PollCounters(W32N_HANDLE adapter, ULONG adapterId, ULONG transmit[TransmitC
         return;
     }
     transmit[0] = value;
-    for (const CounterRow& row : CounterRows) {
-        if (NdisQueryUlong(adapter, row.oid, &value) == 0) {
-            (row.transmit ? transmit : receive)[row.row] = value;
+    // The rows, the statistics and the private counters, all asked whatever each answers: one
+    // batch.
+    constexpr std::size_t rowCount = std::size(CounterRows);
+    ULONG values[rowCount] = {};
+    NDIS_802_11_STATISTICS_176 statistics{};
+    ULONG retryTimeouts = 0;
+    ULONG timeouts = 0;
+    NdisQuery queries[rowCount + 3];
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        queries[i] = QueryUlong(CounterRows[i].oid, &values[i]);
+    }
+    queries[rowCount] = QueryBuffer(OID_802_11_STATISTICS, &statistics, sizeof statistics);
+    queries[rowCount + 1] = QueryUlong(OID_KS_TX_RETRY_TIMEOUTS, &retryTimeouts);
+    queries[rowCount + 2] = QueryUlong(OID_KS_TX_TIMEOUTS, &timeouts);
+    NdisQueryEach(adapter, std::span(queries, adapterId != 0 ? rowCount + 3 : rowCount + 1));
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        if (queries[i].status == 0) {
+            (CounterRows[i].transmit ? transmit : receive)[CounterRows[i].row] = values[i];
         }
     }
-    NDIS_802_11_STATISTICS_176 statistics{};
-    if (NdisQueryBuffer(adapter, OID_802_11_STATISTICS, &statistics, sizeof statistics) == 0) {
+    if (queries[rowCount].status == 0) {
         transmit[10] = Low32(statistics.TransmittedFragmentCount);
         transmit[11] = Low32(statistics.MulticastTransmittedFrameCount);
         transmit[12] = Low32(statistics.FailedCount);
@@ -187,11 +208,11 @@ void PollCounters(W32N_HANDLE adapter, ULONG adapterId, ULONG transmit[TransmitC
         receive[15] = Low32(statistics.FCSErrorCount);
     }
     if (adapterId != 0) {
-        if (NdisQueryUlong(adapter, OID_KS_TX_RETRY_TIMEOUTS, &value) == 0) {
-            transmit[17] = value;
+        if (queries[rowCount + 1].status == 0) {
+            transmit[17] = retryTimeouts;
         }
-        if (NdisQueryUlong(adapter, OID_KS_TX_TIMEOUTS, &value) == 0) {
-            transmit[18] = value;
+        if (queries[rowCount + 2].status == 0) {
+            transmit[18] = timeouts;
         }
     }
 }

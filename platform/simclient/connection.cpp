@@ -148,27 +148,24 @@ NTSTATUS Connection::Open(std::u16string_view name, std::uint32_t* file) {
     return answer->status;
 }
 
-template <class Request>
-NTSTATUS Connection::StartIo(Request request, std::shared_ptr<Staging> staging,
-                             win32::DeviceCompletion completion) {
+std::uint32_t Connection::RegisterIo(std::shared_ptr<Staging> staging,
+                                     win32::DeviceCompletion completion) {
     std::uint32_t io;
     do {
         io = nextIo.fetch_add(1, std::memory_order_relaxed);
     } while (io == 0);
-    request.io = io;
-    bool registered = false;
     {
         std::lock_guard lock(mutex);
         if (!broken.load()) {
             running.emplace(io, Running{std::move(staging), std::move(completion)});
-            registered = true;
+            return io;
         }
     }
-    if (!registered) {
-        completion(STATUS_PIPE_BROKEN, 0);
-        return STATUS_PIPE_BROKEN;
-    }
-    std::optional<IoAnswer> answer = AskInSlot(request);
+    completion(STATUS_PIPE_BROKEN, 0);
+    return 0;
+}
+
+NTSTATUS Connection::EndIo(std::uint32_t io, const std::optional<IoAnswer>& answer) {
     if (!answer) {
         Complete(io, STATUS_PIPE_BROKEN, 0);
         return STATUS_PIPE_BROKEN;
@@ -179,6 +176,16 @@ NTSTATUS Connection::StartIo(Request request, std::shared_ptr<Staging> staging,
         Complete(io, answer->returned, 0);
     }
     return answer->returned;
+}
+
+template <class Request>
+NTSTATUS Connection::StartIo(Request request, std::shared_ptr<Staging> staging,
+                             win32::DeviceCompletion completion) {
+    request.io = RegisterIo(std::move(staging), std::move(completion));
+    if (request.io == 0) {
+        return STATUS_PIPE_BROKEN;
+    }
+    return EndIo(request.io, AskInSlot(request));
 }
 
 void Connection::Complete(std::uint32_t io, NTSTATUS status, ULONG information) {
@@ -201,50 +208,152 @@ void Connection::Complete(std::uint32_t io, NTSTATUS status, ULONG information) 
     ended.completion(status, information);
 }
 
-NTSTATUS Connection::DeviceControl(std::uint32_t file, ULONG code, const void* in, ULONG inLength,
-                                   void* out, ULONG outLength, win32::DeviceCompletion completion) {
-    auto staging = std::make_shared<Staging>();
-    transport::DeviceControl request{file, 0, code, 0, inLength, 0, outLength};
+bool Connection::StageDeviceControl(const void* in, ULONG inLength, void* out, ULONG outLength,
+                                    transport::DeviceControl& request, Staging& staging) {
     bool placed;
     if (in == out && inLength > 0 && outLength > 0 &&
         AddressInWindow(*window, in, std::max(inLength, outLength)) == 0) {
         // One buffer for both, as the caller has it: input copied in, output read back.
         const ULONG length = std::max(inLength, outLength);
-        placed = Place(*window, nullptr, length, false, staging->out, request.outAddress);
+        placed = Place(*window, nullptr, length, false, staging.out, request.outAddress);
         if (placed) {
-            std::memcpy(staging->out.Data(), in, inLength);
+            std::memcpy(staging.out.Data(), in, inLength);
             request.inAddress = request.outAddress;
         }
     } else {
-        placed = Place(*window, in, inLength, true, staging->in, request.inAddress) &&
-                 Place(*window, out, outLength, false, staging->out, request.outAddress);
+        placed = Place(*window, in, inLength, true, staging.in, request.inAddress) &&
+                 Place(*window, out, outLength, false, staging.out, request.outAddress);
     }
-    if (!placed) {
+    if (placed && staging.out) {
+        staging.outStaged = staging.out.Data();
+        staging.outCaller = out;
+        staging.outLength = outLength;
+    }
+    return placed;
+}
+
+NTSTATUS Connection::DeviceControl(std::uint32_t file, ULONG code, const void* in, ULONG inLength,
+                                   void* out, ULONG outLength, win32::DeviceCompletion completion) {
+    auto staging = std::make_shared<Staging>();
+    transport::DeviceControl request{file, 0, code, 0, inLength, 0, outLength};
+    if (!StageDeviceControl(in, inLength, out, outLength, request, *staging)) {
         completion(STATUS_INSUFFICIENT_RESOURCES, 0);
         return STATUS_INSUFFICIENT_RESOURCES;
-    }
-    if (staging->out) {
-        staging->outStaged = staging->out.Data();
-        staging->outCaller = out;
-        staging->outLength = outLength;
     }
     return StartIo(request, std::move(staging), std::move(completion));
 }
 
-NTSTATUS Connection::Read(std::uint32_t file, void* buffer, ULONG length,
-                          win32::DeviceCompletion completion) {
+void Connection::DeviceControls(std::uint32_t file, std::span<win32::DeviceControlCall> batch) {
+    // As AskInSlot: callers on a manual clock wait in a platform wait, one request at a time.
+    if (batch.size() < 2 || window == nullptr || win32::CurrentManualClock()) {
+        DeviceChannel::DeviceControls(file, batch);
+        return;
+    }
+    std::vector<iowindow::IoBuffer> slots;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        slots.push_back(window->Allocate(kAnswerSlotSize));
+        if (!slots.back()) {
+            slots.clear();  // too many for the window at once: one after the other
+            DeviceChannel::DeviceControls(file, batch);
+            return;
+        }
+    }
+    struct Sent {
+        std::size_t index;
+        std::uint32_t io;
+        std::uint32_t sequence;
+        std::shared_ptr<Call> call;
+    };
+    std::vector<Sent> sent;
+    std::vector<Frame> frames;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        win32::DeviceControlCall& one = batch[i];
+        auto staging = std::make_shared<Staging>();
+        transport::DeviceControl request{file, 0, one.code, 0, one.inLength, 0, one.outLength};
+        if (!StageDeviceControl(one.in, one.inLength, one.out, one.outLength, request, *staging)) {
+            one.completion(STATUS_INSUFFICIENT_RESOURCES, 0);
+            one.returned = STATUS_INSUFFICIENT_RESOURCES;
+            continue;
+        }
+        one.returned = STATUS_PIPE_BROKEN;
+        request.io = RegisterIo(std::move(staging), std::move(one.completion));
+        if (request.io == 0) {
+            continue;
+        }
+        auto call = std::make_shared<Call>();
+        call->slot = slots[i].Data();
+        const std::uint32_t sequence = NextSequence();
+        {
+            std::lock_guard lock(mutex);
+            if (!broken.load()) {
+                calls.emplace(sequence, call);
+                sent.push_back({i, request.io, sequence, call});
+                frames.push_back(WithAnswerSlot(Encode(sequence, request), slots[i].UserAddress()));
+                continue;
+            }
+        }
+        Complete(request.io, STATUS_PIPE_BROKEN, 0);
+    }
+    if (!frames.empty() && !link->SendFrames(frames)) {
+        {
+            std::lock_guard lock(mutex);
+            for (const Sent& one : sent) {
+                calls.erase(one.sequence);
+                abandonedSlots.push_back(std::move(slots[one.index]));  // some may have gone out
+            }
+        }
+        for (const Sent& one : sent) {
+            Complete(one.io, STATUS_PIPE_BROKEN, 0);
+        }
+        return;
+    }
+    // In order, as simhost answers them: usually only the first answer is slept for.
+    for (const Sent& one : sent) {
+        batch[one.index].returned = EndIo(
+            one.io, AnswerFromSlot<IoAnswer>(one.sequence, std::move(slots[one.index]), *one.call));
+    }
+}
+
+std::shared_ptr<Connection::Staging> Connection::StageRead(void* buffer, ULONG length,
+                                                           ULONG& address,
+                                                           win32::DeviceCompletion& completion) {
     auto staging = std::make_shared<Staging>();
-    transport::Read request{file, 0, 0, length};
-    if (!Place(*window, buffer, length, false, staging->out, request.address)) {
+    if (!Place(*window, buffer, length, false, staging->out, address)) {
         completion(STATUS_INSUFFICIENT_RESOURCES, 0);
-        return STATUS_INSUFFICIENT_RESOURCES;
+        return nullptr;
     }
     if (staging->out) {
         staging->outStaged = staging->out.Data();
         staging->outCaller = buffer;
         staging->outLength = length;
     }
-    return StartIo(request, std::move(staging), std::move(completion));
+    return staging;
+}
+
+NTSTATUS Connection::Read(std::uint32_t file, void* buffer, ULONG length,
+                          win32::DeviceCompletion completion) {
+    transport::Read request{file, 0, 0, length};
+    std::shared_ptr<Staging> staging = StageRead(buffer, length, request.address, completion);
+    return staging ? StartIo(request, std::move(staging), std::move(completion))
+                   : STATUS_INSUFFICIENT_RESOURCES;
+}
+
+NTSTATUS Connection::ReadQueued(std::uint32_t file, void* buffer, ULONG length,
+                                win32::DeviceCompletion completion) {
+    transport::ReadQueued request{file, 0, 0, length};
+    std::shared_ptr<Staging> staging = StageRead(buffer, length, request.address, completion);
+    if (!staging) {
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    request.io = RegisterIo(std::move(staging), std::move(completion));
+    if (request.io == 0) {
+        return STATUS_PIPE_BROKEN;
+    }
+    if (!Tell(request)) {
+        Complete(request.io, STATUS_PIPE_BROKEN, 0);
+        return STATUS_PIPE_BROKEN;
+    }
+    return STATUS_PENDING;
 }
 
 NTSTATUS Connection::Write(std::uint32_t file, const void* buffer, ULONG length,

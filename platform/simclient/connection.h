@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,8 +40,15 @@ class Connection final : public win32::DeviceChannel,
     NTSTATUS Open(std::u16string_view name, std::uint32_t* file) override;
     NTSTATUS DeviceControl(std::uint32_t file, ULONG code, const void* in, ULONG inLength,
                            void* out, ULONG outLength, win32::DeviceCompletion completion) override;
+    // Sent in one write into the request channel, each answered into its own slot: simhost
+    // takes them all out at one wake-up and the caller sleeps at most for the first answer.
+    void DeviceControls(std::uint32_t file, std::span<win32::DeviceControlCall> batch) override;
     NTSTATUS Read(std::uint32_t file, void* buffer, ULONG length,
                   win32::DeviceCompletion completion) override;
+    // Sent without an answer slot and not waited for: its end comes as a completion, through
+    // the completion ring, so a reader keeping reads queued pays no round trip per read.
+    NTSTATUS ReadQueued(std::uint32_t file, void* buffer, ULONG length,
+                        win32::DeviceCompletion completion) override;
     NTSTATUS Write(std::uint32_t file, const void* buffer, ULONG length,
                    win32::DeviceCompletion completion) override;
     NTSTATUS Cancel(std::uint32_t file) override;
@@ -112,10 +120,29 @@ class Connection final : public win32::DeviceChannel,
 
     std::uint32_t NextSequence();
 
+    // The answer of a request sent with `slot` as its answer slot, once it is there (or over
+    // the socket when it did not fit); nothing when the link broke.
+    template <class Answer>
+    std::optional<Answer> AnswerFromSlot(std::uint32_t sequence, iowindow::IoBuffer slot,
+                                         Call& call);
+
     // An I/O request: `build` fills in the buffers' user addresses and the io number.
     template <class Request>
     NTSTATUS StartIo(Request request, std::shared_ptr<Staging> staging,
                      win32::DeviceCompletion completion);
+    // Numbers a request and keeps its staging and completion until it ends; 0 (the completion
+    // has run) when the link is broken.
+    std::uint32_t RegisterIo(std::shared_ptr<Staging> staging, win32::DeviceCompletion completion);
+    // Ends a request as its answer says (it may go on, pending); what the dispatch returned.
+    NTSTATUS EndIo(std::uint32_t io, const std::optional<transport::IoAnswer>& answer);
+    // Puts a device control's buffers where the kernel side reaches them; false when the window
+    // is full.
+    // Puts a read's buffer where the kernel side reaches it; null, with `completion` run, when
+    // the window is full.
+    std::shared_ptr<Staging> StageRead(void* buffer, ULONG length, ULONG& address,
+                                       win32::DeviceCompletion& completion);
+    bool StageDeviceControl(const void* in, ULONG inLength, void* out, ULONG outLength,
+                            transport::DeviceControl& request, Staging& staging);
     void Complete(std::uint32_t io, NTSTATUS status, ULONG information);
 
     std::unique_ptr<Link> link;
@@ -191,11 +218,17 @@ std::optional<typename transport::AnswerOf<Request>::Type> Connection::AskInSlot
             call)) {
         return std::nullopt;
     }
+    return AnswerFromSlot<Answer>(sequence, std::move(slot), *call);
+}
+
+template <class Answer>
+std::optional<Answer> Connection::AnswerFromSlot(std::uint32_t sequence, iowindow::IoBuffer slot,
+                                                 Call& call) {
     const transport::SlotState state = transport::WaitForSlot(slot.Data());
     if (state == transport::kSlotOnSocket) {
-        win32::Waitable* objects[] = {&call->answered};
+        win32::Waitable* objects[] = {&call.answered};
         win32::WaitForObjects(objects, win32::WaitType::Any, win32::kNoTimeout);
-        return AnswerOf<Answer>(*call);
+        return AnswerOf<Answer>(call);
     }
     {
         std::lock_guard lock(mutex);

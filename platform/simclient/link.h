@@ -28,6 +28,16 @@ class Link {
     virtual void Start(LinkReceiver& receiver) = 0;
     // False when the link is gone.
     virtual bool Send(const transport::Frame& frame) = 0;
+    // Several frames in this order; a link that can hands them over in one go, so simhost
+    // wakes once for all of them. False when the link is gone.
+    virtual bool SendFrames(std::span<const transport::Frame> frames) {
+        for (const transport::Frame& frame : frames) {
+            if (!Send(frame)) {
+                return false;
+            }
+        }
+        return true;
+    }
     // Ends the link and waits until the receiver is no longer called.
     virtual void Close() = 0;
 };

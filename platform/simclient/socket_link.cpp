@@ -62,6 +62,19 @@ class SocketLink final : public Link {
         return true;
     }
 
+    // One write into the channel, so simhost finds them all at its next look and is woken at
+    // most once (over the socket alone they are one send).
+    bool SendFrames(std::span<const Frame> frames) override {
+        Frame all;
+        for (const Frame& frame : frames) {
+            all.insert(all.end(), frame.begin(), frame.end());
+        }
+        if (all.size() > kChannelRingSize) {
+            return Link::SendFrames(frames);
+        }
+        return Send(all);
+    }
+
     void Close() override {
         state->closed.store(true);
         ::shutdown(state->socket.Get(), SHUT_RDWR);

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "win32/errors.h"
 #include "win32/file_channel.h"
@@ -89,7 +91,9 @@ BOOL Finish(NTSTATUS status, ULONG information, LPDWORD bytes) {
     return FALSE;
 }
 
-using Start = std::function<NTSTATUS(DeviceChannel&, std::uint32_t, DeviceCompletion)>;
+// `overlapped`: the caller learns the end through its OVERLAPPED, not from the call.
+using Start =
+    std::function<NTSTATUS(DeviceChannel&, std::uint32_t, DeviceCompletion, bool overlapped)>;
 
 // One request from the Win32 caller's side: asynchronous with an OVERLAPPED on an overlapped
 // handle, otherwise waited for here.
@@ -129,13 +133,14 @@ BOOL Request(HANDLE handle, LPDWORD bytes, LPOVERLAPPED overlapped, const Start&
         }
     };
     NTSTATUS returned = STATUS_PENDING;
+    const bool asynchronous = overlapped != nullptr && file->Overlapped();
     if (!file->WhileOpen([&](DeviceChannel& channel, std::uint32_t number) {
-            returned = start(channel, number, std::move(completion));
+            returned = start(channel, number, std::move(completion), asynchronous);
         })) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (overlapped != nullptr && file->Overlapped()) {
+    if (asynchronous) {
         if (returned == STATUS_PENDING) {
             SetLastError(ERROR_IO_PENDING);
             return FALSE;
@@ -228,12 +233,65 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD 
         SetLastError(ERROR_NOACCESS);
         return FALSE;
     }
-    return Request(device, bytesReturned, overlapped,
-                   [&](DeviceChannel& channel, std::uint32_t file, DeviceCompletion completion) {
-                       return channel.DeviceControl(file, ioControlCode, inBuffer, inBufferSize,
-                                                    outBuffer, outBufferSize,
-                                                    std::move(completion));
-                   });
+    return Request(
+        device, bytesReturned, overlapped,
+        [&](DeviceChannel& channel, std::uint32_t file, DeviceCompletion completion, bool) {
+            return channel.DeviceControl(file, ioControlCode, inBuffer, inBufferSize, outBuffer,
+                                         outBufferSize, std::move(completion));
+        });
+}
+
+BOOL DeviceIoControlBatch(HANDLE device, DeviceIoControlItem* items, DWORD count) {
+    std::shared_ptr<FileObject> file = ReferenceHandleAs<FileObject>(device);
+    if (!file || (items == nullptr && count != 0)) {
+        SetLastError(file ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::vector<std::shared_ptr<SyncWait>> waits;
+    std::vector<DeviceControlCall> calls;
+    std::vector<DeviceIoControlItem*> sent;
+    for (DeviceIoControlItem& item : std::span(items, count)) {
+        item.bytesReturned = 0;
+        if ((item.inBuffer == nullptr && item.inBufferSize != 0) ||
+            (item.outBuffer == nullptr && item.outBufferSize != 0)) {
+            item.succeeded = FALSE;
+            item.error = ERROR_NOACCESS;
+            item.status = STATUS_ACCESS_VIOLATION;
+            continue;
+        }
+        auto wait = std::make_shared<SyncWait>();
+        DeviceControlCall call{item.ioControlCode,
+                               item.inBuffer,
+                               item.inBufferSize,
+                               item.outBuffer,
+                               item.outBufferSize,
+                               nullptr,
+                               0};
+        call.completion = [file, wait](NTSTATUS status, ULONG information) {
+            wait->status = status;
+            wait->information = information;
+            wait->done.Set();
+            file->signalled.Set();
+        };
+        waits.push_back(std::move(wait));
+        calls.push_back(std::move(call));
+        sent.push_back(&item);
+    }
+    file->signalled.Reset();
+    if (!file->WhileOpen([&](DeviceChannel& channel, std::uint32_t number) {
+            channel.DeviceControls(number, calls);
+        })) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        Wait(waits[i]->done);
+        DeviceIoControlItem& item = *sent[i];
+        item.status = waits[i]->status;
+        item.succeeded = Finish(waits[i]->status, waits[i]->information, &item.bytesReturned);
+        item.error = item.succeeded ? ERROR_SUCCESS : GetLastError();
+    }
+    return TRUE;
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
@@ -242,10 +300,18 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
         SetLastError(ERROR_NOACCESS);
         return FALSE;
     }
-    return Request(file, bytesRead, overlapped,
-                   [&](DeviceChannel& channel, std::uint32_t number, DeviceCompletion completion) {
-                       return channel.Read(number, buffer, bytesToRead, std::move(completion));
-                   });
+    return Request(
+        file, bytesRead, overlapped,
+        [&](DeviceChannel& channel, std::uint32_t number, DeviceCompletion completion,
+            bool overlapped) {
+            // An overlapped read is queued without waiting for the driver's answer:
+            // it says ERROR_IO_PENDING even when the driver ended it at once, which
+            // any caller of an overlapped read is ready for, and a capture keeping
+            // reads queued pays no round trip per read.
+            return overlapped
+                       ? channel.ReadQueued(number, buffer, bytesToRead, std::move(completion))
+                       : channel.Read(number, buffer, bytesToRead, std::move(completion));
+        });
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
@@ -254,10 +320,11 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
         SetLastError(ERROR_NOACCESS);
         return FALSE;
     }
-    return Request(file, bytesWritten, overlapped,
-                   [&](DeviceChannel& channel, std::uint32_t number, DeviceCompletion completion) {
-                       return channel.Write(number, buffer, bytesToWrite, std::move(completion));
-                   });
+    return Request(
+        file, bytesWritten, overlapped,
+        [&](DeviceChannel& channel, std::uint32_t number, DeviceCompletion completion, bool) {
+            return channel.Write(number, buffer, bytesToWrite, std::move(completion));
+        });
 }
 
 BOOL CancelIo(HANDLE handle) {

@@ -47,6 +47,24 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
 BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD inBufferSize,
                      LPVOID outBuffer, DWORD outBufferSize, LPDWORD bytesReturned,
                      LPOVERLAPPED overlapped);
+// Not a Win32 call but the suite's own: device controls on one device that the caller would
+// make one after the other, each waiting for its end, handed to the kernel side together (one
+// wake-up of simhost and of the caller for the lot, rather than one per request). They reach
+// the driver in this order. Each item ends as that DeviceIoControl without an OVERLAPPED would:
+// `succeeded`, `bytesReturned`, and on failure `error` and the request's NTSTATUS in `status`.
+// FALSE with ERROR_INVALID_HANDLE (no item run) when `device` is no open device.
+struct DeviceIoControlItem {
+    DWORD ioControlCode = 0;
+    LPVOID inBuffer = nullptr;
+    DWORD inBufferSize = 0;
+    LPVOID outBuffer = nullptr;
+    DWORD outBufferSize = 0;
+    DWORD bytesReturned = 0;
+    BOOL succeeded = FALSE;
+    DWORD error = 0;
+    NTSTATUS status = 0;
+};
+BOOL DeviceIoControlBatch(HANDLE device, DeviceIoControlItem* items, DWORD count);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
               LPOVERLAPPED overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,18 @@ namespace win32 {
 
 // How a request ended: its NTSTATUS and the byte count (IoStatus.Information).
 using DeviceCompletion = std::function<void(NTSTATUS status, ULONG information)>;
+
+// One device control of a batch (DeviceChannel::DeviceControls): the buffers as DeviceControl
+// takes them, and, once the batch returns, what the dispatch routine returned.
+struct DeviceControlCall {
+    ULONG code = 0;
+    const void* in = nullptr;
+    ULONG inLength = 0;
+    void* out = nullptr;
+    ULONG outLength = 0;
+    DeviceCompletion completion;
+    NTSTATUS returned = 0;
+};
 
 class DeviceChannel {
   public:
@@ -30,8 +43,26 @@ class DeviceChannel {
     // value is what the dispatch routine returned (STATUS_PENDING: the request is running).
     virtual NTSTATUS DeviceControl(std::uint32_t file, ULONG code, const void* in, ULONG inLength,
                                    void* out, ULONG outLength, DeviceCompletion completion) = 0;
+    // Device controls on one file that the caller would otherwise send one after the other,
+    // each waiting for its answer: a channel may hand them to the kernel side together, in this
+    // order, so both sides wake once for the lot instead of once per request. Each call ends as
+    // DeviceControl's would; this one sends them one by one.
+    virtual void DeviceControls(std::uint32_t file, std::span<DeviceControlCall> calls) {
+        for (DeviceControlCall& call : calls) {
+            call.returned = DeviceControl(file, call.code, call.in, call.inLength, call.out,
+                                          call.outLength, std::move(call.completion));
+        }
+    }
     virtual NTSTATUS Read(std::uint32_t file, void* buffer, ULONG length,
                           DeviceCompletion completion) = 0;
+    // A read whose caller waits for its end through `completion` only (an overlapped read): a
+    // channel may queue it without waiting for the dispatch routine's answer and return
+    // STATUS_PENDING, the end, even one at once (a refusal included), coming to `completion`.
+    // This one waits for the answer, as Read.
+    virtual NTSTATUS ReadQueued(std::uint32_t file, void* buffer, ULONG length,
+                                DeviceCompletion completion) {
+        return Read(file, buffer, length, std::move(completion));
+    }
     virtual NTSTATUS Write(std::uint32_t file, const void* buffer, ULONG length,
                            DeviceCompletion completion) = 0;
     virtual NTSTATUS Cancel(std::uint32_t file) = 0;

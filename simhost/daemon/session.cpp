@@ -153,6 +153,15 @@ bool Session::On(const Read& request, Incoming& incoming) {
                    });
 }
 
+bool Session::On(const ReadQueued& request, Incoming& incoming) {
+    return StartIo(
+        request.file, request.io, incoming, {{request.address, request.length}},
+        [&](PFILE_OBJECT file, IoCompletion completion) {
+            return process->Read(file, request.address, request.length, std::move(completion));
+        },
+        true);
+}
+
 bool Session::On(const Write& request, Incoming& incoming) {
     return StartIo(request.file, request.io, incoming, {{request.address, request.length}},
                    [&](PFILE_OBJECT file, IoCompletion completion) {
@@ -210,7 +219,8 @@ bool Session::On(const Open& open, Incoming& incoming) {
 
 bool Session::StartIo(std::uint32_t fileNumber, std::uint32_t io, Incoming& incoming,
                       std::initializer_list<std::pair<ULONG, ULONG>> ranges,
-                      const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start) {
+                      const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start,
+                      bool queued) {
     const std::uint32_t sequence = incoming.sequence;
     const Reply& reply = incoming.reply;
     std::string& violation = incoming.violation;
@@ -270,11 +280,16 @@ bool Session::StartIo(std::uint32_t fileNumber, std::uint32_t io, Incoming& inco
         request.result.Information = 0;
     }
     // Answered under the lock, so a completion on another thread cannot overtake the answer.
+    const auto information = static_cast<std::uint32_t>(request.result.Information);
     if (request.ended) {
-        reply(Encode(sequence, IoAnswer{returned, 1, request.result.Status,
-                                        static_cast<std::uint32_t>(request.result.Information)}));
+        if (queued) {
+            shared->sink->SendCompletion(
+                Encode(0, IoCompleted{io, request.result.Status, information}));
+        } else {
+            reply(Encode(sequence, IoAnswer{returned, 1, request.result.Status, information}));
+        }
         shared->requests.erase(found);
-    } else {
+    } else if (!queued) {
         reply(Encode(sequence, IoAnswer{returned, 0, 0, 0}));
     }
     return true;

@@ -105,6 +105,7 @@ class Session {
     bool On(const transport::Write& request, Incoming& incoming);
     bool On(const transport::Cancel& request, Incoming& incoming);
     bool On(const transport::Close& request, Incoming& incoming);
+    bool On(const transport::ReadQueued& request, Incoming& incoming);
     // The desktop, in session_desktop.cpp:
     bool On(const transport::DesktopAttach& request, Incoming& incoming);
     bool On(const transport::RegisterMessage& request, Incoming& incoming);
@@ -128,9 +129,12 @@ class Session {
     bool On(const transport::AutomationRead& request, Incoming& incoming);
     bool On(const transport::AutomationReply& request, Incoming& incoming);
 
+    // `queued`: the process waits for no answer, so a request that ended at once reports its
+    // end as a completion like any other.
     bool StartIo(std::uint32_t file, std::uint32_t io, Incoming& incoming,
                  std::initializer_list<std::pair<ULONG, ULONG>> ranges,
-                 const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start);
+                 const std::function<NTSTATUS(PFILE_OBJECT, IoCompletion)>& start,
+                 bool queued = false);
     PFILE_OBJECT FindFile(std::uint32_t file, std::string& violation) const;
     bool InWindow(ULONG address, ULONG length) const;
     bool Ended() const;

@@ -182,4 +182,9 @@
     /* what the port gave; ERROR_NOT_SUPPORTED off the 9x family). */                              \
     M(CopyDriveFile, 160, Request, ServiceAnswer, Service, Slot,                                   \
       F(Utf8, from) F(Utf8, to) F(U8, failIfExists))                                               \
-    M(PortIo, 161, Request, ServiceAnswer, Service, Slot, F(U32, port) F(U8, write) F(U32, value))
+    M(PortIo, 161, Request, ServiceAnswer, Service, Slot, F(U32, port) F(U8, write) F(U32, value)) \
+    /* A read queued without waiting for its answer (numbers from 180): it always ends with */     \
+    /* IoCompleted, also when the dispatch routine ended it at once (a refusal included), so */    \
+    /* a reader keeping reads queued pays no round trip per read (docs/transport.md). */           \
+    M(ReadQueued, 180, Request, None, Kernel, NoSlot,                                              \
+      F(U32, file) F(U32, io) F(U32, address) F(U32, length))

@@ -110,6 +110,37 @@ TEST_F(NdisRequestsTest, QueriesGiveTheAnswerOrTheirFailureValue) {
     EXPECT_NE(trace[6].status, 0u);
 }
 
+// A batch asks in its order and leaves each answer as the single query would.
+TEST_F(NdisRequestsTest, ABatchOfQueriesAnswersEachAsAlone) {
+    ULONG medium = 0;
+    BYTE mac[6] = {};
+    ULONG rssi = 0x12345678;
+    NdisQuery queries[] = {
+        QueryUlong(OID_GEN_PHYSICAL_MEDIUM, &medium),
+        QueryBuffer(OID_802_3_CURRENT_ADDRESS, mac, sizeof mac),
+        QueryUlong(OID_802_11_RSSI, &rssi),
+    };
+    NdisQueryEach(adapter, queries);
+    EXPECT_EQ(queries[0].status, 0u);
+    EXPECT_EQ(medium, 1u);
+    EXPECT_EQ(queries[1].status, 0u);
+    EXPECT_EQ(FormatMacAddress(mac), "00:0A:1B:00:00:01");
+    EXPECT_NE(queries[2].status, 0u) << "not associated";
+    EXPECT_EQ(rssi, 0xFFFFFFFFu);
+    const std::vector<TraceEntry> trace = Trace();
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace[0].oid, OID_GEN_PHYSICAL_MEDIUM);
+    EXPECT_EQ(trace[1].oid, OID_802_3_CURRENT_ADDRESS);
+    EXPECT_EQ(trace[2].oid, OID_802_11_RSSI);
+
+    ULONG untouched = 7;
+    NdisQuery none[] = {QueryUlong(OID_GEN_LINK_SPEED, &untouched)};
+    NdisQueryEach(W32N_HANDLE(-1), none);
+    EXPECT_EQ(none[0].status, RequestFailure);
+    EXPECT_EQ(untouched, 7u);
+    EXPECT_EQ(Trace().size(), 3u);
+}
+
 TEST_F(NdisRequestsTest, SetsSendTheCallersBytes) {
     EXPECT_EQ(NdisSetUlong(adapter, OID_802_11_RTS_THRESHOLD, 0x7D0), 0u);
     NDIS_802_11_SSID ssid{};

@@ -93,8 +93,17 @@ TEST_F(PollThreadTest, AssociatedCycleInOrder) {
         OID_802_11_RSSI,
         OID_KS_LINK_QUALITY,
     };
-    EXPECT_EQ(OidsSince(before, kAx10),
-              Joined(Joined(linkState, kCounterOids), {OID_KS_RADIO_OFF}));
+    const std::vector<NDIS_OID> cycle = Joined(Joined(linkState, kCounterOids), {OID_KS_RADIO_OFF});
+    EXPECT_EQ(OidsSince(before, kAx10), cycle);
+
+    // On the real clock the runs of queries that do not depend on each other's answers go out
+    // together, answered into slots: the adapter is still asked the same, in the same order.
+    const ULONGLONG manualEnd = LastSequence();
+    {
+        win32::ClockScope realClock(std::make_shared<win32::RealClock>());
+        PollAdapterOnce(AdapterSlots[0]);
+    }
+    EXPECT_EQ(OidsSince(manualEnd, kAx10), cycle);
 
     const AdapterSlotState state = AdapterSlots[0].Copy();
     EXPECT_EQ(state.associated, 1u);

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -121,6 +122,89 @@ TEST_F(ConnectionSlotTest, ACallerAsleepOnItsSlotWakesWhenTheConnectionEnds) {
     EXPECT_EQ(returned, STATUS_PIPE_BROKEN);
     EXPECT_EQ(ended, STATUS_PIPE_BROKEN);
     EXPECT_EQ(connection->Ping(), STATUS_PIPE_BROKEN);
+}
+
+// A batch goes out in its order, each request with a slot of its own, and every call ends as
+// it would alone: at once, later through its completion, or with what the dispatch returned.
+TEST_F(ConnectionSlotTest, ABatchOfDeviceControlsEndsEachAsItWouldAlone) {
+    std::vector<ULONG> codes;
+    std::vector<std::uint32_t> slots;
+    std::vector<std::thread> completers;
+    auto connection = Connect([&](LinkReceiver& receiver, const Decoded& request) {
+        const auto& control = std::get<DeviceControl>(request.message);
+        codes.push_back(control.code);
+        slots.push_back(request.answerSlot);
+        BYTE* slot = SlotOf(request);
+        if (control.code == 1) {
+            AnswerInSlot(slot,
+                         Encode(request.sequence, IoAnswer{STATUS_SUCCESS, 1, STATUS_SUCCESS, 3}));
+        } else if (control.code == 2) {
+            AnswerInSlot(slot, Encode(request.sequence, IoAnswer{STATUS_PENDING, 0, 0, 0}));
+            const Frame done = Encode(0, IoCompleted{control.io, STATUS_SUCCESS, 2});
+            completers.emplace_back([&receiver, done] { receiver.OnFrame(done); });
+        } else {
+            AnswerInSlot(slot, Encode(request.sequence, IoAnswer{STATUS_INVALID_PARAMETER, 1,
+                                                                 STATUS_INVALID_PARAMETER, 0}));
+        }
+    });
+    struct Ended {
+        NTSTATUS status = STATUS_PENDING;
+        ULONG bytes = 0;
+    };
+    Ended ended[3];
+    BYTE out[3][4] = {};
+    std::vector<win32::DeviceControlCall> calls;
+    for (ULONG i = 0; i < 3; ++i) {
+        calls.push_back(
+            {i + 1, nullptr, 0, out[i], sizeof(out[i]), [&ended, i](NTSTATUS status, ULONG bytes) {
+                 ended[i] = {status, bytes};
+             }});
+    }
+    connection->DeviceControls(5, calls);
+    for (std::thread& completer : completers) {
+        completer.join();
+    }
+    EXPECT_EQ(codes, (std::vector<ULONG>{1, 2, 3}));
+    EXPECT_EQ(std::set<std::uint32_t>(slots.begin(), slots.end()).size(), 3u) << "a slot each";
+    EXPECT_EQ(calls[0].returned, STATUS_SUCCESS);
+    EXPECT_EQ(calls[1].returned, STATUS_PENDING);
+    EXPECT_EQ(calls[2].returned, STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(ended[0].status, STATUS_SUCCESS);
+    EXPECT_EQ(ended[0].bytes, 3u);
+    EXPECT_EQ(ended[1].status, STATUS_SUCCESS);
+    EXPECT_EQ(ended[1].bytes, 2u);
+    EXPECT_EQ(ended[2].status, STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(connection->RequestsInFlight(), 0u);
+}
+
+// The link breaks while the batch goes out, after the first answer: every call ends, broken.
+TEST_F(ConnectionSlotTest, ABatchWhoseLinkBreaksEndsTheRestBroken) {
+    std::shared_ptr<Connection> connection;
+    int asked = 0;
+    connection = Connect([&](LinkReceiver&, const Decoded& request) {
+        if (++asked == 1) {
+            AnswerInSlot(SlotOf(request),
+                         Encode(request.sequence, IoAnswer{STATUS_SUCCESS, 1, STATUS_SUCCESS, 0}));
+        } else if (asked == 2) {
+            connection->OnClosed("simhost went");
+        }
+    });
+    NTSTATUS ended[3] = {STATUS_PENDING, STATUS_PENDING, STATUS_PENDING};
+    std::vector<win32::DeviceControlCall> calls;
+    for (int i = 0; i < 3; ++i) {
+        calls.push_back({1, nullptr, 0, nullptr, 0,
+                         [&ended, i](NTSTATUS status, ULONG) { ended[i] = status; }});
+    }
+    connection->DeviceControls(5, calls);
+    // The first was answered, but the break came before the caller read it: it ended broken,
+    // as a single request's does then.
+    EXPECT_EQ(calls[0].returned, STATUS_SUCCESS);
+    EXPECT_EQ(calls[1].returned, STATUS_PIPE_BROKEN);
+    EXPECT_EQ(calls[2].returned, STATUS_PIPE_BROKEN);
+    EXPECT_EQ(ended[0], STATUS_PIPE_BROKEN);
+    EXPECT_EQ(ended[1], STATUS_PIPE_BROKEN);
+    EXPECT_EQ(ended[2], STATUS_PIPE_BROKEN);
+    EXPECT_EQ(connection->RequestsInFlight(), 0u);
 }
 
 }  // namespace

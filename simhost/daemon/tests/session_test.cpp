@@ -138,6 +138,14 @@ TEST_F(SessionTest, Win32CallsRoundTripSynchronouslyAndOverlapped) {
     EXPECT_EQ(data[4], simtest::kReadByte);
     ASSERT_TRUE(WriteFile(device, data, 5, &bytes, nullptr));
     EXPECT_EQ(bytes, 5u);
+    // An overlapped read is queued without waiting for an answer: it says pending even though
+    // the driver ended it at once, and its end comes through the OVERLAPPED.
+    BYTE queued[5] = {};
+    EXPECT_FALSE(ReadFile(device, queued, 5, &bytes, &overlapped));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    ASSERT_TRUE(GetOverlappedResult(device, &overlapped, &bytes, TRUE));
+    EXPECT_EQ(bytes, 5u);
+    EXPECT_EQ(queued[4], simtest::kReadByte) << "copied back into the caller's buffer";
 
     EXPECT_EQ(Counts().openFiles, 2u);
     EXPECT_TRUE(CloseHandle(device));
@@ -231,6 +239,10 @@ TEST_F(SessionTest, RequestsNoClientSendsAreViolations) {
          [&](std::uint32_t file) {
              return Encode(2, transport::Read{file, 1, 0xFFFFFFF0, 0x20});
          }},
+        {"a queued read whose range wraps 32 bits",
+         [&](std::uint32_t file) {
+             return Encode(0, transport::ReadQueued{file, 1, 0xFFFFFFF0, 0x20});
+         }},
         {"a write starting at the end",
          [&](std::uint32_t file) {
              return Encode(2, transport::Write{file, 1, end, 1});
@@ -292,6 +304,10 @@ TEST_F(SessionTest, RequestsNoClientSendsAreViolations) {
     EXPECT_TRUE(session.Handle(WithAnswerSlot(Encode(4, Ping{}), second.UserAddress()), violation));
     EXPECT_EQ(WaitForSlot(second.Data()), kSlotReady);
     EXPECT_EQ(sink->Last<IoAnswer>().information, 4u);
+
+    // A queued read gets no answer: its end, at once here, comes as a completion.
+    EXPECT_TRUE(session.Handle(Encode(0, ReadQueued{file, 3, end - 4, 4}), violation)) << violation;
+    EXPECT_EQ(sink->Last<IoCompleted>(), (IoCompleted{3, STATUS_SUCCESS, 4}));
 }
 
 TEST_F(SessionTest, AnIoNumberStillInFlightCannotBeReused) {
