@@ -24,6 +24,8 @@ class CSignalPage : public CPageDialog {
   protected:
     BOOL OnInitDialog() override;
     void OnRefreshTimer() override { Tick(); }
+    // The two texts below the bars: green on black.
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor);
     DECLARE_MESSAGE_MAP()
 
   private:
@@ -36,6 +38,7 @@ class CSignalPage : public CPageDialog {
     CGradientBar qualityBar;
     CStripChart strengthChart;
     CStripChart qualityChart;
+    CBrush textBackground;
     int strengthCount = 0;
     double strengthSum = 0;
     int qualityCount = 0;
