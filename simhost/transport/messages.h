@@ -182,4 +182,7 @@
     /* what the port gave; ERROR_NOT_SUPPORTED off the 9x family). */                              \
     M(CopyDriveFile, 160, Request, ServiceAnswer, Service, Slot,                                   \
       F(Utf8, from) F(Utf8, to) F(U8, failIfExists))                                               \
-    M(PortIo, 161, Request, ServiceAnswer, Service, Slot, F(U32, port) F(U8, write) F(U32, value))
+    M(PortIo, 161, Request, ServiceAnswer, Service, Slot, F(U32, port) F(U8, write) F(U32, value)) \
+    /* ShellExecute's question to the simulated shell: error 0 and value the scenario's */         \
+    /* shell.openResult, or ERROR_NOT_FOUND when the scenario leaves the desktop to answer. */     \
+    M(ShellOpen, 175, Request, ServiceAnswer, Service, Slot, F(Utf8, operation) F(Utf8, file))
