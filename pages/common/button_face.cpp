@@ -13,9 +13,16 @@ CString TextOf(HWND button) {
     return text;
 }
 
-void DrawText(CDC& dc, const DRAWITEMSTRUCT& draw, RECT area) {
+void DrawText(CDC& dc, const DRAWITEMSTRUCT& draw, RECT area, ButtonHover hover) {
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor((draw.itemState & ODS_DISABLED) != 0 ? kDisabledText : 0);
+    const bool disabled = (draw.itemState & ODS_DISABLED) != 0;
+    if (hover == ButtonHover::Highlighted && !disabled) {
+        CBrush frame(ButtonHoverColor);
+        dc.FrameRect(&draw.rcItem, &frame);
+    }
+    dc.SetTextColor(disabled                            ? kDisabledText
+                    : hover == ButtonHover::Highlighted ? ButtonHoverColor
+                                                        : 0);
     // A pressed button's text moves by one pixel, as a push button's does.
     if ((draw.itemState & ODS_SELECTED) != 0) {
         ::OffsetRect(&area, 1, 1);
@@ -25,7 +32,7 @@ void DrawText(CDC& dc, const DRAWITEMSTRUCT& draw, RECT area) {
 
 }  // namespace
 
-void DrawButtonFace(const DRAWITEMSTRUCT& draw, UINT bitmapId) {
+void DrawButtonFace(const DRAWITEMSTRUCT& draw, UINT bitmapId, ButtonHover hover) {
     CDC* dc = CDC::FromHandle(draw.hDC);
     if (dc == nullptr) {
         return;
@@ -42,10 +49,10 @@ void DrawButtonFace(const DRAWITEMSTRUCT& draw, UINT bitmapId) {
                            0, 0, size.bmWidth, size.bmHeight, kTransparentMagenta);
         memory.SelectObject(previous);
     }
-    DrawText(*dc, draw, box);
+    DrawText(*dc, draw, box, hover);
 }
 
-void DrawIconButton(const DRAWITEMSTRUCT& draw, UINT iconId) {
+void DrawIconButton(const DRAWITEMSTRUCT& draw, UINT iconId, ButtonHover hover) {
     CDC* dc = CDC::FromHandle(draw.hDC);
     if (dc == nullptr) {
         return;
@@ -56,7 +63,7 @@ void DrawIconButton(const DRAWITEMSTRUCT& draw, UINT iconId) {
         dc->DrawIcon(box.left + 2, box.top + ((box.bottom - box.top) - 32) / 2, icon);
         box.left += 36;
     }
-    DrawText(*dc, draw, box);
+    DrawText(*dc, draw, box, hover);
 }
 
 BOOL SetHandCursor(UINT cursorId) {

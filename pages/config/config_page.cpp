@@ -60,6 +60,8 @@ ON_BN_CLICKED(IDC_CONFIG_AUTO_CONNECT, OnAutoConnect)
 ON_BN_CLICKED(IDC_CONFIG_ZERO_CONFIG, OnZeroConfig)
 ON_BN_CLICKED(IDC_CONFIG_RADIO_SWITCH, OnRadioSwitch)
 ON_BN_CLICKED(IDC_CONFIG_WEP, OnWepConfig)
+ON_WM_SETCURSOR()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CConfigPage::CConfigPage() : CPageDialog(IDD) {}
@@ -94,6 +96,7 @@ BOOL CConfigPage::OnInitDialog() {
                            reinterpret_cast<LPARAM>(name.c_str()));
     }
     SetTimer(RadioTimer, RadioTimerMs, nullptr);
+    SetUpLook();
     UpdateData(FALSE);
     return TRUE;
 }
@@ -473,11 +476,11 @@ void CConfigPage::SetRadioSwitchOff(bool off) {
 
 void CConfigPage::OnDrawItem(int id, LPDRAWITEMSTRUCT draw) {
     if (id == IDOK || id == IDC_CONFIG_WEP) {
-        DrawButtonFace(*draw, IDB_BUTTON_FACE);
+        DrawButtonFace(*draw, IDB_BUTTON_FACE, HoverOf(id));
         return;
     }
     if (id == IDC_CONFIG_RADIO_SWITCH) {
-        DrawIconButton(*draw, radioSwitchOff ? IDI_RADIO_OFF : IDI_RADIO_ON);
+        DrawIconButton(*draw, radioSwitchOff ? IDI_RADIO_OFF : IDI_RADIO_ON, HoverOf(id));
         return;
     }
     CPageDialog::OnDrawItem(id, draw);

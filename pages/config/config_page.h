@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adapter_slot.h"
+#include "button_face.h"
 #include "config_lists.h"
 #include "config_page_neighbours.h"
 #include "page_dialog.h"
@@ -67,6 +68,9 @@ class CConfigPage : public CPageDialog {
     afx_msg void OnZeroConfig();
     afx_msg void OnRadioSwitch();
     afx_msg void OnWepConfig();
+    // How the page looks and follows the pointer (config_page_look.cpp).
+    afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
+    afx_msg void OnSize(UINT type, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 
   private:
@@ -92,6 +96,18 @@ class CConfigPage : public CPageDialog {
     void Enable(int id, BOOL enable);
     void ShowWepDialogModally();
     void SendWepSettingsSilently();
+    // The look (config_page_look.cpp): the radio switch's tooltip, the controls' places as
+    // fractions of the page, the button under the pointer.
+    void SetUpLook();
+    ButtonHover HoverOf(int id) const;
+
+    struct ControlFraction {
+        int id = 0;
+        double left = 0, top = 0, right = 0, bottom = 0;  // of the page's client size
+    };
+    std::vector<ControlFraction> fractions;
+    CToolTipCtrl radioTip;
+    int hoveredButton = 0;  // the owner-drawn button under the pointer, 0 for none
 
     ConfigPageNeighbours* neighbours = nullptr;
     int radioIndex = 1;  // 0 Ad Hoc, 1 Infrastructure, 2 Access Point

@@ -13,6 +13,7 @@ constexpr UINT kSignalMs = 100;
 constexpr COLORREF kBarStart = 0x006400;
 constexpr COLORREF kBarEnd = 0x00FF00;
 constexpr COLORREF kBlack = 0x000000;
+constexpr COLORREF kTextGreen = 0x00FF00;
 constexpr int kTransmitOkRow = 0;
 constexpr int kTransmitErrorRow = 1;
 
@@ -21,11 +22,25 @@ constexpr int kTransmitErrorRow = 1;
 IMPLEMENT_DYNAMIC(CSignalPage, CPageDialog)
 
 BEGIN_MESSAGE_MAP(CSignalPage, CPageDialog)
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CSignalPage::CSignalPage() : CPageDialog(IDD) {
     // The template names the bars by their window class.
     RegisterGradientBarClass();
+}
+
+HBRUSH CSignalPage::OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor) {
+    const int id = control != nullptr ? control->GetDlgCtrlID() : 0;
+    if (id != IDC_SIGNAL_STRENGTH_TEXT && id != IDC_SIGNAL_QUALITY_TEXT) {
+        return CPageDialog::OnCtlColor(dc, control, ctlColor);
+    }
+    if (textBackground.m_hObject == nullptr) {
+        textBackground.CreateSolidBrush(kBlack);
+    }
+    dc->SetTextColor(kTextGreen);
+    dc->SetBkColor(kBlack);
+    return textBackground;
 }
 
 BOOL CSignalPage::OnInitDialog() {

@@ -25,6 +25,8 @@ class CSignalPage : public CPageDialog {
   protected:
     BOOL OnInitDialog() override;
     void OnRefreshTimer() override { Tick(); }
+    // The two texts below the bars: green on black.
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor);
     DECLARE_MESSAGE_MAP()
 
   private:
@@ -38,4 +40,5 @@ class CSignalPage : public CPageDialog {
     CStripChart strengthChart;
     CStripChart qualityChart;
     SignalHistory history;
+    CBrush textBackground;
 };

@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "afx/controls/control_look.h"
+
 namespace {
 
 std::mutex pointerMutex;
@@ -37,12 +39,16 @@ bool MovePointer(HWND window, POINT point) {
     const LPARAM hit = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
     // Win32's default handling asks the parent first; headless there is no default cursor to
     // set, so the window gets its chance and an unanswered message goes up to the parent.
-    if (SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), hit) == 0) {
+    LRESULT answered = SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), hit);
+    if (answered == 0) {
         if (const HWND parent = GetParent(window);
             parent != nullptr && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) != 0) {
-            SendMessageA(parent, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), hit);
+            answered = SendMessageA(parent, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), hit);
         }
     }
+    // The control remembers the cursor it shows, for the renderers and the automation; a
+    // control nobody answered for shows the class's arrow.
+    KeepControlCursor(window, answered != 0 ? GetCursor() : nullptr);
     return PostMessageA(window, WM_MOUSEMOVE, 0,
                         MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y))) !=
            FALSE;

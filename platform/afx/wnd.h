@@ -186,12 +186,16 @@ class CWnd : public CCmdTarget {
     afx_msg void OnHScroll(UINT code, UINT position, CWnd* scrollBar);
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT draw);
     afx_msg UINT OnPowerBroadcast(UINT event, LPARAM data);
+    // The default of WM_CTLCOLOR (afx/control_color.h): the control's own answer, else null.
+    afx_msg HBRUSH OnCtlColor(class CDC* dc, CWnd* control, UINT ctlColor);
 
   protected:
     static const AFX_MSGMAP* GetThisMessageMap();
     const AFX_MSGMAP* GetMessageMap() const override;
     // Hands WM_DRAWITEM to the owner-drawn control's own object; false when it has none.
     static BOOL ReflectDrawItem(LPDRAWITEMSTRUCT draw);
+    // WM_CTLCOLOR*: the map's WM_CTLCOLOR entry, else OnCtlColor; true for a brush.
+    BOOL DispatchCtlColor(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // Runs the map's entry for a plain (non-command) message; true when there was one.
     BOOL DispatchEntry(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "afx/control_classes.h"
+#include "afx/control_color.h"
 #include "afx/wnd.h"
 
 namespace {
@@ -99,6 +100,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         }
         return FALSE;
     }
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+        return DispatchCtlColor(message, wParam, lParam, result);
+    }
     if (DispatchEntry(message, wParam, lParam, result)) {
         return TRUE;
     }
@@ -106,6 +110,38 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     return message == WM_DRAWITEM && ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam))
                ? TRUE
                : FALSE;
+}
+
+BOOL CWnd::DispatchCtlColor(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    AfxCall call;
+    call.message = WM_CTLCOLOR;
+    call.wParam = wParam;
+    call.lParam = lParam;
+    call.code = message - WM_CTLCOLORMSGBOX;
+    if (const AFX_MSGMAP_ENTRY* entry = FindEntry(WM_CTLCOLOR, 0, 0)) {
+        entry->handler(this, call);
+    } else {
+        call.result = reinterpret_cast<LRESULT>(
+            OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)),
+                       FromHandle(reinterpret_cast<HWND>(lParam)), call.code));
+    }
+    *result = call.result;
+    return call.result != 0;
+}
+
+HBRUSH CWnd::OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor) {
+    CWnd* own = FromHandlePermanent(AfxHwndOf(control));
+    const AFX_MSGMAP_ENTRY* entry =
+        own != nullptr ? own->FindEntry(WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0) : nullptr;
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    AfxCall call;
+    call.message = WM_REFLECT_BASE + WM_CTLCOLOR;
+    call.wParam = reinterpret_cast<WPARAM>(dc != nullptr ? dc->m_hDC : nullptr);
+    call.code = ctlColor;
+    entry->handler(own, call);
+    return reinterpret_cast<HBRUSH>(call.result);
 }
 
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

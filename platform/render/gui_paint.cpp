@@ -20,6 +20,11 @@ const Fl_Color kSelection = fl_rgb_color(10, 36, 106);
 const Fl_Color kWindow = FL_WHITE;
 const Fl_Color kGreyText = fl_rgb_color(128, 128, 128);
 
+Fl_Color ColorOf(COLORREF color) {
+    return fl_rgb_color(static_cast<uchar>(color & 0xFF), static_cast<uchar>((color >> 8) & 0xFF),
+                        static_cast<uchar>((color >> 16) & 0xFF));
+}
+
 int Width(const RECT& rect) {
     return static_cast<int>(rect.right - rect.left);
 }
@@ -184,8 +189,13 @@ class Painter {
         const int w = Width(drawn.rect);
         const int h = Height(drawn.rect);
         const bool enabled = c.enabled && !drawn.insideDisabled;
-        const Fl_Color ink = enabled ? FL_BLACK : kGreyText;
+        // The colours the parent chose at the control's latest paint (WM_CTLCOLOR*).
+        const Fl_Color ink = !enabled ? kGreyText : c.textColor ? ColorOf(*c.textColor) : FL_BLACK;
         fl_push_clip(x, y, w, h);
+        if (c.backColor && drawn.kind != SceneKind::Edit) {
+            fl_color(ColorOf(*c.backColor));
+            fl_rectf(x, y, w, h);
+        }
         switch (drawn.kind) {
             case SceneKind::PushButton:
             case SceneKind::OwnerDrawnButton: {
@@ -282,7 +292,9 @@ class Painter {
             case SceneKind::Edit: {
                 const bool readOnly = (drawn.style & ES_READONLY) != 0;
                 fl_draw_box(FL_DOWN_BOX, x, y, w, h,
-                            enabled && !readOnly ? kWindow : FL_BACKGROUND_COLOR);
+                            c.backColor            ? ColorOf(*c.backColor)
+                            : enabled && !readOnly ? kWindow
+                                                   : FL_BACKGROUND_COLOR);
                 Text(c.text, x + 3, y, w - 6, h, FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP,
                      ink);
                 if (c.focused) {

@@ -100,6 +100,7 @@ void GuiWindow::Update(Scene next) {
     }
     scene = std::move(next);
     Place();
+    ShowCursorOfHovered();
     redraw();
 }
 
@@ -112,6 +113,13 @@ int GuiWindow::handle(int event) {
         case FL_FOCUS:
         case FL_UNFOCUS:
             return 1;  // the keys are ours
+        case FL_ENTER:
+        case FL_MOVE:
+            Hover(Fl::event_x(), Fl::event_y());
+            return 1;
+        case FL_LEAVE:
+            hovered = nullptr;
+            return 1;
         case FL_PUSH:
             if (Fl::event_button() == FL_LEFT_MOUSE && scene.enabled) {
                 Click(Fl::event_x(), Fl::event_y());
@@ -182,6 +190,45 @@ int GuiWindow::handle(int event) {
         default:
             return Fl_Double_Window::handle(event);
     }
+}
+
+void GuiWindow::Hover(int x, int y) {
+    const int top = MenuBarHeight();
+    HWND under = nullptr;
+    POINT point{0, 0};
+    // The topmost control under the pointer: drawn last.
+    for (auto drawn = scene.controls.rbegin(); drawn != scene.controls.rend(); ++drawn) {
+        const RECT& rect = drawn->rect;
+        if (x >= rect.left && x < rect.right && y - top >= rect.top && y - top < rect.bottom) {
+            under = drawn->control.window;
+            point = POINT{x - rect.left, y - top - rect.top};
+            break;
+        }
+    }
+    if (under == hovered) {
+        return;
+    }
+    hovered = under;
+    if (under != nullptr && scene.enabled) {
+        KeyAction action;
+        action.kind = KeyAction::Kind::Point;
+        action.control = under;
+        action.point = point;
+        input.Act(scene.window, std::move(action));
+    }
+    ShowCursorOfHovered();
+}
+
+void GuiWindow::ShowCursorOfHovered() {
+    // Cursors are pictures without pixels here: any cursor a program chose (the hand of
+    // resource 152, IDC_HAND) is shown as the toolkit's hand.
+    UINT chosen = 0;
+    for (const SceneControl& drawn : scene.controls) {
+        if (drawn.control.window == hovered) {
+            chosen = drawn.control.cursor;
+        }
+    }
+    cursor(chosen != 0 ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
 }
 
 void GuiWindow::Click(int x, int y) {

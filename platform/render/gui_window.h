@@ -40,12 +40,17 @@ class GuiWindow final : public Fl_Double_Window {
     int MenuBarHeight() const { return scene.menu.empty() ? 0 : kMenuBarHeight; }
     void Place();
     void Click(int x, int y);
+    // The pointer moved over the window: the control under it hears of it (WM_SETCURSOR) once
+    // each time the pointer comes onto it, and the window shows the cursor it chose.
+    void Hover(int x, int y);
+    void ShowCursorOfHovered();
     void DropList(const SceneControl& combo, const HitRegion& where);
     void OpenMenu(const HitRegion& where);
 
     GuiInput& input;
     Scene scene;
     std::vector<HitRegion> regions;
+    HWND hovered = nullptr;
 };
 
 }  // namespace render

@@ -6,6 +6,7 @@
 
 #include "afx/controls/automation.h"
 #include "afx/controls/message_box.h"
+#include "afx/pointer.h"
 #include "win32/messages.h"
 #include "win32/window.h"
 
@@ -79,6 +80,11 @@ void GiveAction(HWND top, const KeyAction& action) {
             if (afx::PressKey(control, action.virtualKey)) {
                 WaitForPostedInput(control, 3);
             }
+            break;
+        case KeyAction::Kind::Point:
+            // WM_SETCURSOR reaches the control and its parent; the cursor they set is kept.
+            RunInput(top,
+                     [control, point = action.point] { return afx::MovePointer(control, point); });
             break;
         case KeyAction::Kind::None:
             break;

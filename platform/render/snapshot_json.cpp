@@ -1,5 +1,7 @@
 #include "render/snapshot_json.h"
 
+#include <cstdio>
+
 #include "afx/controls/control_state.h"
 
 namespace render {
@@ -19,6 +21,14 @@ namespace {
 
 nlohmann::json RectToJson(const RECT& rect) {
     return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+// "#rrggbb", as a person reads a colour (a COLORREF holds it as 0x00bbggrr).
+std::string ColorToJson(COLORREF color) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF,
+                  (color >> 16) & 0xFF);
+    return text;
 }
 
 nlohmann::json NodeToJson(const afx::ControlSnapshot& snapshot, HWND top) {
@@ -68,6 +78,19 @@ nlohmann::json NodeToJson(const afx::ControlSnapshot& snapshot, HWND top) {
     }
     if (!snapshot.samples.empty()) {
         node["samples"] = snapshot.samples;
+    }
+    // Only what differs from the standard look, so a dump stays short.
+    if (snapshot.textColor) {
+        node["textColor"] = ColorToJson(*snapshot.textColor);
+    }
+    if (snapshot.backColor) {
+        node["backColor"] = ColorToJson(*snapshot.backColor);
+    }
+    if (snapshot.cursor != 0) {
+        node["cursor"] = snapshot.cursor;
+    }
+    if (!snapshot.tooltip.empty()) {
+        node["tooltip"] = snapshot.tooltip;
     }
     nlohmann::json children = nlohmann::json::array();
     for (const afx::ControlSnapshot& child : snapshot.children) {

@@ -36,13 +36,15 @@ struct KeyPress {
 std::vector<KeyPress> DecodeKeys(std::string_view bytes, std::string& pending);
 
 struct KeyAction {
-    enum class Kind { None, Focus, Click, Select, Check, SetText, PressKey };
+    // Point: the pointer came over the control (at `point`, in its client area).
+    enum class Kind { None, Focus, Click, Select, Check, SetText, PressKey, Point };
     Kind kind = Kind::None;
     HWND control = nullptr;
     int index = -1;  // Select: the item; Click: an up-down control's step
     bool checked = false;
     std::string text;     // SetText
     UINT virtualKey = 0;  // PressKey, through the window's own loop
+    POINT point{0, 0};    // Point
 };
 
 // What `key` does in `window` (a snapshot of the window the person looks at).

@@ -59,7 +59,10 @@ class Layout {
         const DWORD style = afx::StyleOf(control.window);
         const std::string indent(static_cast<std::size_t>(2 + depth * 2), ' ');
         const char mark = control.focused ? '>' : ' ';
-        const std::string tail = control.enabled ? "" : "  (disabled)";
+        // A tooltip shows where the person is, as hovering would show it.
+        const std::string tail =
+            std::string(control.enabled ? "" : "  (disabled)") +
+            (control.focused && !control.tooltip.empty() ? "  -- " + control.tooltip : "");
         const auto line = [&](const std::string& body) {
             Mark(control);
             Add(std::string(1, mark) + indent.substr(1) + body + tail);

@@ -2,6 +2,7 @@
 
 #include "win32/errors.h"
 #include "win32/file_channel.h"
+#include "win32/launch.h"
 #include "win32/module.h"
 #include "win32/version.h"
 
@@ -44,6 +45,20 @@ class SimhostVersionSource final : public win32::VersionSource {
     }
 };
 
+// ShellExecute's question to the simulated shell; no answer (or no simhost) leaves it to the
+// desktop's opener.
+class SimhostShellSource final : public win32::ShellSource {
+  public:
+    std::optional<INT_PTR> Open(const std::string& operation, const std::string& file) override {
+        std::optional<transport::ServiceAnswer> answer =
+            AskSystem(transport::ShellOpen{operation, file});
+        if (!answer || answer->error != ERROR_SUCCESS) {
+            return std::nullopt;
+        }
+        return static_cast<INT_PTR>(answer->value);
+    }
+};
+
 }  // namespace
 
 }  // namespace simclient
@@ -55,6 +70,7 @@ extern const int simclient_system_sources_installed;
 const int simclient_system_sources_installed = [] {
     win32::SetModuleSource(std::make_shared<simclient::SimhostModuleSource>());
     win32::SetVersionSource(std::make_shared<simclient::SimhostVersionSource>());
+    win32::SetShellSource(std::make_shared<simclient::SimhostShellSource>());
     return 1;
 }();
 }

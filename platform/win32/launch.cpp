@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,11 +179,43 @@ UINT WinExec(LPCSTR commandLine, UINT /*showCommand*/) {
     }
 }
 
+namespace {
+
+struct ShellTable {
+    std::mutex mutex;
+    std::shared_ptr<win32::ShellSource> source;
+};
+
+ShellTable& Shell() {
+    static ShellTable* const table = new ShellTable;
+    return *table;
+}
+
+std::shared_ptr<win32::ShellSource> CurrentShellSource() {
+    ShellTable& table = Shell();
+    std::lock_guard lock(table.mutex);
+    return table.source;
+}
+
+}  // namespace
+
+void win32::SetShellSource(std::shared_ptr<ShellSource> source) {
+    ShellTable& table = Shell();
+    std::lock_guard lock(table.mutex);
+    table.source = std::move(source);
+}
+
 HINSTANCE ShellExecuteA(HWND /*window*/, LPCSTR operation, LPCSTR file, LPCSTR /*parameters*/,
                         LPCSTR /*directory*/, INT /*showCommand*/) {
     const auto result = [](INT_PTR code) { return reinterpret_cast<HINSTANCE>(code); };
     if (file == nullptr) {
         return result(SE_ERR_FNF);
+    }
+    if (const std::shared_ptr<win32::ShellSource> shell = CurrentShellSource()) {
+        if (const std::optional<INT_PTR> answer =
+                shell->Open(operation != nullptr ? operation : "", file)) {
+            return result(*answer);
+        }
     }
     if (operation != nullptr && Lower(operation) != "open") {
         return result(SE_ERR_NOASSOC);

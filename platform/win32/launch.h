@@ -2,6 +2,10 @@
 // opener (ShellExecute).
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "win32/types.h"
 
 // Starts a program of the caller's own installation directory (the directory of the running
@@ -18,6 +22,23 @@ inline constexpr INT_PTR SE_ERR_NOASSOC = 31;
 
 // Opens an "http:", "https:" or "mailto:" address with the desktop's opener (xdg-open) when a
 // display is there. Anything else, or no display, is SE_ERR_NOASSOC. Success is a value above
-// 32. The address is handed over as one argument, never through a shell.
+// 32. The address is handed over as one argument, never through a shell. When the simulated
+// computer's shell has an answer of its own (the scenario's `shell.openResult`), that answer is
+// returned and nothing is started.
 HINSTANCE ShellExecuteA(HWND window, LPCSTR operation, LPCSTR file, LPCSTR parameters,
                         LPCSTR directory, INT showCommand);
+
+namespace win32 {
+
+// Where ShellExecute asks first: simhost's shell, once a program is linked with platform/simclient.
+class ShellSource {
+  public:
+    virtual ~ShellSource() = default;
+    // The result the computer's shell gives for opening `file`, or nothing to let the desktop's
+    // opener answer.
+    virtual std::optional<INT_PTR> Open(const std::string& operation, const std::string& file) = 0;
+};
+
+void SetShellSource(std::shared_ptr<ShellSource> source);
+
+}  // namespace win32

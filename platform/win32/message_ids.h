@@ -69,6 +69,8 @@ inline constexpr UINT WM_INITMENU = 0x0116;
 inline constexpr UINT WM_INITMENUPOPUP = 0x0117;
 inline constexpr UINT WM_MENUSELECT = 0x011F;
 inline constexpr UINT WM_ENTERIDLE = 0x0121;
+// The class library folds the seven WM_CTLCOLOR* into WM_CTLCOLOR for its message maps.
+inline constexpr UINT WM_CTLCOLOR = 0x0019;
 inline constexpr UINT WM_CTLCOLORMSGBOX = 0x0132;
 inline constexpr UINT WM_CTLCOLOREDIT = 0x0133;
 inline constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;

@@ -39,7 +39,17 @@ std::string UtilityVersion() {
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
 ON_WM_PAINT()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
+
+HBRUSH CAboutDlg::OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor) {
+    if (control == nullptr || control->m_hWnd != link.m_hWnd) {
+        return CDialog::OnCtlColor(dc, control, ctlColor);
+    }
+    dc->SetTextColor(link.TextColor());
+    dc->SetBkMode(TRANSPARENT);
+    return static_cast<HBRUSH>(::GetStockObject(HOLLOW_BRUSH));
+}
 
 CAboutDlg::CAboutDlg(ULONG version, ULONG build)
     : CDialog(IDD), driverVersion(version), driverBuild(build) {}

@@ -25,6 +25,8 @@ class CAboutDlg : public CDialog {
   protected:
     BOOL OnInitDialog() override;
     afx_msg void OnPaint();
+    // The hyperlink's colour: 0xEE0000, 0x8B1A55 once visited, on the dialog's own background.
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor);
     DECLARE_MESSAGE_MAP()
 
   private:

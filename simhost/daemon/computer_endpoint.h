@@ -79,6 +79,8 @@ class ComputerEndpoint final : public SystemEndpoint {
                             const transport::GetOsVersion& request) override;
     transport::Frame Answer(ULONG owner, std::uint32_t sequence,
                             const transport::FindModule& request) override;
+    transport::Frame Answer(ULONG owner, std::uint32_t sequence,
+                            const transport::ShellOpen& request) override;
     // The uninstall helper's file copy and port I/O (uninstall_answers.cpp).
     transport::Frame Answer(ULONG owner, std::uint32_t sequence,
                             const transport::CopyDriveFile& request) override;

@@ -229,4 +229,13 @@ Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const FindModule& 
     return Encode(sequence, ServiceAnswer{ERROR_SUCCESS, 0, WindowsPathOf(drive, *found, ce)});
 }
 
+// The simulated shell opens nothing; what it answers is the scenario's to say.
+Frame ComputerEndpoint::Answer(ULONG, std::uint32_t sequence, const ShellOpen&) {
+    const std::optional<LONG> result = computer.GetScenario().shell.openResult;
+    if (!result) {
+        return Encode(sequence, ServiceAnswer{ERROR_NOT_FOUND, 0, ""});
+    }
+    return Encode(sequence, ServiceAnswer{ERROR_SUCCESS, static_cast<std::uint32_t>(*result), ""});
+}
+
 }  // namespace simhost

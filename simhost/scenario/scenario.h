@@ -187,6 +187,14 @@ struct ScenarioPciFunction {
     bool operator==(const ScenarioPciFunction&) const = default;
 };
 
+// The simulated shell: what ShellExecute answers for opening a document or address. Without an
+// answer the desktop's own opener answers (docs/scenario.md).
+struct ScenarioShell {
+    std::optional<LONG> openResult;
+
+    bool operator==(const ScenarioShell&) const = default;
+};
+
 struct Scenario {
     std::string comment;
     ScenarioOs os;
@@ -200,6 +208,7 @@ struct Scenario {
     std::vector<ScenarioRunEntry> run;
     bool logon = true;
     std::vector<ScenarioPciFunction> pci;  // beyond the host bridge and the adapters' functions
+    ScenarioShell shell;
 
     bool operator==(const Scenario&) const = default;
 };

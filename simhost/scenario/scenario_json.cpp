@@ -152,6 +152,9 @@ std::string ScenarioToJson(const Scenario& scenario) {
             json["run"].push_back({{"name", entry.name}, {"command", entry.command}});
         }
         json["logon"] = scenario.logon;
+        if (scenario.shell.openResult) {
+            json["shell"] = {{"openResult", *scenario.shell.openResult}};
+        }
         // An SSID may hold bytes that are no UTF-8; they are written replaced rather than
         // failing the whole dump.
         return json.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";

@@ -653,15 +653,28 @@ std::vector<ScenarioRunEntry> ReadRun(const json* value, const ScenarioOs& os) {
     return run;
 }
 
+// ---- shell ----
+
+ScenarioShell ReadShell(const json* value) {
+    ScenarioShell shell;
+    if (value == nullptr) {
+        return shell;
+    }
+    ObjectReader reader(*value, "shell", {"openResult"});
+    if (const std::optional<LONGLONG> result = reader.Integer("openResult", 0, 0x7FFFFFFF)) {
+        shell.openResult = static_cast<LONG>(*result);
+    }
+    return shell;
+}
+
 Scenario ReadScenario(std::string_view text) {
     if (text.size() > kMaxScenarioBytes) {
         Refuse("scenario", "larger than 1 MiB");
     }
     json document = ParseJsonStrict(text);
-    ObjectReader reader(
-        document, "",
-        {"comment", "os", "user", "adapters", "networks", "files", "services", "run", "logon",
-         "pci"});
+    ObjectReader reader(document, "",
+                        {"comment", "os", "user", "adapters", "networks", "files", "services",
+                         "run", "logon", "pci", "shell"});
     Scenario scenario;
     scenario.comment = reader.String("comment").value_or("");
     scenario.os = ReadOs(reader.Find("os"));
@@ -673,6 +686,7 @@ Scenario ReadScenario(std::string_view text) {
     scenario.run = ReadRun(reader.Find("run"), scenario.os);
     scenario.logon = reader.Bool("logon").value_or(scenario.os.platformId != kPlatformWin32Ce);
     scenario.pci = ReadPciFunctions(reader.Find("pci"), scenario.adapters);
+    scenario.shell = ReadShell(reader.Find("shell"));
     return scenario;
 }
 

@@ -4,12 +4,29 @@
 #include <cctype>
 #include <string_view>
 
+#include "win32/ndis_oids.h"
+#include "win32/ndis_wlan.h"
+
 namespace {
+
+// A WEP key is a secret: the trace, `simhost trace` and every file made from them keep the
+// record's header (Length, KeyIndex, KeyLength) so a test can still see which key was sent and
+// how long it was, but every byte after the header becomes kTraceKeyMark. The whole tail is
+// covered, not just KeyLength bytes, because a caller's KeyLength may lie.
+void ConcealKeyMaterial(TraceEntry& entry) {
+    if (entry.oid != OID_802_11_ADD_WEP) {
+        return;
+    }
+    for (size_t i = NDIS_802_11_WEP_HEADER_SIZE; i < entry.data.size(); ++i) {
+        entry.data[i] = kTraceKeyMark;
+    }
+}
 
 void KeepData(TraceEntry& entry, const BYTE* data, ULONG dataLength) {
     entry.dataLength = dataLength;
     size_t kept = data != nullptr ? std::min<size_t>(dataLength, kTraceDataCap) : 0;
     entry.data.assign(data, data + kept);
+    ConcealKeyMaterial(entry);
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {

@@ -25,7 +25,8 @@ struct TraceEntry {
     NDIS_OID oid = 0;
     ULONG length = 0;  // the information buffer's length
     // Sets: the bytes sent. Queries: the bytes the adapter answered. At most kTraceDataCap of
-    // them are kept; dataLength is how many there were.
+    // them are kept; dataLength is how many there were. Key material (OID_802_11_ADD_WEP after
+    // its 12-byte header) is never kept: each of its bytes reads kTraceKeyMark.
     std::vector<BYTE> data;
     ULONG dataLength = 0;
     NDIS_STATUS status = 0;
@@ -35,6 +36,7 @@ struct TraceEntry {
 };
 
 inline constexpr size_t kTraceDataCap = 64;
+inline constexpr BYTE kTraceKeyMark = 0x2A;  // '*', as a password edit shows a secret
 inline constexpr size_t kDefaultTraceCapacity = 4096;
 inline constexpr size_t kMaxTraceCapacity = 1 << 20;
 

@@ -183,6 +183,9 @@
     M(CopyDriveFile, 160, Request, ServiceAnswer, Service, Slot,                                   \
       F(Utf8, from) F(Utf8, to) F(U8, failIfExists))                                               \
     M(PortIo, 161, Request, ServiceAnswer, Service, Slot, F(U32, port) F(U8, write) F(U32, value)) \
+    /* ShellExecute's question to the simulated shell: error 0 and value the scenario's */         \
+    /* shell.openResult, or ERROR_NOT_FOUND when the scenario leaves the desktop to answer. */     \
+    M(ShellOpen, 175, Request, ServiceAnswer, Service, Slot, F(Utf8, operation) F(Utf8, file))     \
     /* A read queued without waiting for its answer (numbers from 180): it always ends with */     \
     /* IoCompleted, also when the dispatch routine ended it at once (a refusal included), so */    \
     /* a reader keeping reads queued pays no round trip per read (docs/transport.md). */           \

@@ -178,10 +178,12 @@ TEST_F(TrayMonitorTest, ADefaultProfileIsFollowedOnceAndThenLeftAloneOnEveryPass
                   OID_802_11_ADD_WEP, OID_802_11_REMOVE_WEP, OID_802_11_WEP_STATUS,
                   OID_KS_RATE_INDEX, OID_802_11_POWER_MODE, OID_802_11_RTS_THRESHOLD,
                   OID_802_11_FRAGMENTATION_THRESHOLD, OID_802_11_SSID}));
-    // Key 2, the transmit key, descrambled and read as hexadecimal: Length 17, index with bit 31,
-    // five bytes and the trailing zero.
-    EXPECT_EQ(addedKey, (std::vector<BYTE>{17, 0, 0, 0, 2, 0, 0, 0x80, 5, 0, 0, 0, 0x0a, 0x1b, 0x2c,
-                                           0x3d, 0x4e, 0}));
+    // Key 2, the transmit key: Length 17, index with bit 31, five bytes and the trailing zero.
+    // The trace shows a mark for each byte after the header; that the key was descrambled and
+    // read as hexadecimal shows in the association below.
+    EXPECT_EQ(addedKey, (std::vector<BYTE>{17, 0, 0, 0, 2, 0, 0, 0x80, 5, 0, 0, 0, kTraceKeyMark,
+                                           kTraceKeyMark, kTraceKeyMark, kTraceKeyMark,
+                                           kTraceKeyMark, kTraceKeyMark}));
 
     ASSERT_TRUE(clock->Advance(3s));
     ASSERT_EQ(AssociatedSsid(kFirstDevice), "Office");

@@ -13,6 +13,15 @@ namespace {
 
 using namespace config_testing;
 
+// The trace's hexadecimal form of `count` key marks.
+std::string Marks(size_t count) {
+    std::string marks;
+    for (size_t i = 0; i < count; ++i) {
+        marks += "2a";
+    }
+    return marks;
+}
+
 class ConfigWepRadioTest : public ConfigApplyFixture {
   protected:
     // The WEP key dialog, once something opened it.
@@ -81,6 +90,14 @@ TEST_F(ConfigWepRadioTest, TypedKeysAreSentWithTheirSizesAndTheTransmitKey) {
     }
     ASSERT_TRUE(afx::ClickControl(In(dialog, IDOK)));
     ASSERT_TRUE(host->WaitFor(done));
+    // The keys reached the adapter, but neither key's bytes reach the trace or its JSON form:
+    // only the records' headers and a mark in place of each key byte.
+    const std::string json = TraceToJson(computer->TraceSnapshotOf({}));
+    EXPECT_EQ(json.find("0a1b2c3d4e"), std::string::npos);
+    EXPECT_EQ(json.find("6162636465666768696a6b6c6d"), std::string::npos);
+    EXPECT_NE(json.find("\"110000000000000005000000" + Marks(5) + "\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"19000000020000800d000000" + Marks(13) + "\""), std::string::npos)
+        << "key 3, the transmit key: its header, then a mark for each key byte";
     const std::vector<std::string> sets = Sets();
     EXPECT_EQ(sets, (std::vector<std::string>{"0D010118=1", "0D010113[17]", "0D010114=1",
                                               "0D010113[25]", "0D010114=3", "0D01011B=0"}));

@@ -102,6 +102,17 @@ TEST_F(SignalPageTest, ControlsAreTheUtilitysOwnBarsAndCharts) {
     WNDCLASSA chartClass{};
     ASSERT_TRUE(GetClassInfoA(nullptr, "StripChart", &chartClass));
     EXPECT_EQ(chartClass.style & (CS_HREDRAW | CS_VREDRAW), CS_HREDRAW | CS_VREDRAW);
+    // The texts below the bars: green on black, the page's answer to WM_CTLCOLORSTATIC; the
+    // other statics keep the standard look.
+    for (const int id : {IDC_SIGNAL_STRENGTH_TEXT, IDC_SIGNAL_QUALITY_TEXT}) {
+        EXPECT_EQ(Read(id).textColor, 0x00FF00U) << id;
+        EXPECT_EQ(Read(id).backColor, 0x000000U) << id;
+    }
+    for (const afx::ControlSnapshot& other : afx::DescribeWindow(host->PageWindow()).children) {
+        if (other.id != IDC_SIGNAL_STRENGTH_TEXT && other.id != IDC_SIGNAL_QUALITY_TEXT) {
+            EXPECT_FALSE(other.textColor) << other.id;
+        }
+    }
 }
 
 TEST_F(SignalPageTest, StrengthBarAtOnceAndAChartPointOfTwoSamplesEveryThirdTick) {

@@ -5,8 +5,10 @@
 
 #include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
+#include "afx/controls/control_look.h"
 #include "afx/controls/control_procedures.h"
 #include "afx/controls/control_state.h"
+#include "win32/resource.h"
 #include "win32/resource_menu.h"
 #include "win32/window_table.h"
 
@@ -132,6 +134,16 @@ ControlSnapshot DescribeWindow(HWND window) {
     snapshot.focused = FocusOfThread(window) == window;
     if (const std::optional<ControlState> state = ReadControlState(window)) {
         std::visit(SnapshotReader{snapshot}, *state);
+    }
+    const ControlLook look = ReadControlLook(window);
+    snapshot.textColor = look.textColor;
+    snapshot.backColor = look.backColor;
+    snapshot.tooltip = look.tooltip;
+    win32::ImageKind kind{};
+    SIZE size{};
+    if (look.cursor != nullptr &&
+        !win32::DescribeImage(look.cursor, &kind, &size, &snapshot.cursor)) {
+        snapshot.cursor = 0;
     }
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {

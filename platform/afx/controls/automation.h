@@ -33,6 +33,12 @@ struct ControlSnapshot {
     std::optional<int> position;       // progress bar and up-down control
     std::optional<std::pair<int, int>> range;
     std::vector<double> samples;  // a strip chart's values, oldest first
+    // What others chose for it (control_look.h): the parent's colours at its latest paint, the
+    // picture number of the cursor shown over it (0: the arrow), the tooltip's text for it.
+    std::optional<COLORREF> textColor;
+    std::optional<COLORREF> backColor;
+    UINT cursor = 0;
+    std::string tooltip;
     std::vector<ControlSnapshot> children;
 };
 

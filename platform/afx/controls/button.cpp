@@ -1,6 +1,7 @@
 // Push buttons, check boxes, radio buttons, group boxes and owner-drawn buttons.
 #include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
+#include "afx/controls/control_look.h"
 #include "afx/controls/control_procedures.h"
 #include "afx/controls/control_state.h"
 #include "afx/owner_draw.h"
@@ -171,6 +172,11 @@ LRESULT ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
                 PaintOwnerDrawn(window, ODT_BUTTON, {item});
                 return 0;
             }
+            // As on Win32, only a push button asks as a button; the others are drawn as text.
+            AskParentColors(window,
+                            TypeOf(window) == BS_PUSHBUTTON || TypeOf(window) == BS_DEFPUSHBUTTON
+                                ? WM_CTLCOLORBTN
+                                : WM_CTLCOLORSTATIC);
             break;
         case AFXM_INPUT_CLICK:
             if (!TakesInput(window) || TypeOf(window) == BS_GROUPBOX) {

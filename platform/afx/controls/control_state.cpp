@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "afx/controls/control_base.h"
+#include "afx/controls/control_look.h"
 
 namespace afx {
 namespace {
@@ -16,6 +17,8 @@ namespace {
 struct StateTable {
     std::mutex mutex;
     std::unordered_map<HWND, ControlState> states;
+    // Only windows that were given a look have one (control_look.h); it goes with the record.
+    std::unordered_map<HWND, ControlLook> looks;
 };
 
 StateTable& States() {
@@ -42,6 +45,21 @@ bool WithControlState(HWND window, const std::function<void(ControlState&)>& bod
     return true;
 }
 
+ControlLook ReadControlLook(HWND window) {
+    StateTable& table = States();
+    std::lock_guard lock(table.mutex);
+    const auto found = table.looks.find(window);
+    return found != table.looks.end() ? found->second : ControlLook{};
+}
+
+void ChangeControlLook(HWND window, const std::function<void(ControlLook&)>& change) {
+    StateTable& table = States();
+    std::lock_guard lock(table.mutex);
+    if (table.states.count(window) != 0) {
+        change(table.looks[window]);
+    }
+}
+
 void KeepControlState(HWND window, UINT message, ControlState initial, CreationHookUse hook) {
     if (message == WM_NCCREATE) {
         if (hook == CreationHookUse::Run) {
@@ -54,6 +72,7 @@ void KeepControlState(HWND window, UINT message, ControlState initial, CreationH
         StateTable& table = States();
         std::lock_guard lock(table.mutex);
         table.states.erase(window);
+        table.looks.erase(window);
     }
 }
 

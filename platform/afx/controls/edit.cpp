@@ -7,6 +7,7 @@
 
 #include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
+#include "afx/controls/control_look.h"
 #include "afx/controls/control_procedures.h"
 #include "afx/controls/control_state.h"
 
@@ -140,6 +141,12 @@ void TypeCharacter(HWND window, WPARAM code) {
 
 LRESULT EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_PAINT:
+            // A read-only or disabled edit asks as a static does, as on Win32.
+            AskParentColors(window, (StyleOf(window) & ES_READONLY) != 0 || !IsWindowEnabled(window)
+                                        ? WM_CTLCOLORSTATIC
+                                        : WM_CTLCOLOREDIT);
+            break;
         case WM_NCCREATE:
         case WM_NCDESTROY: {
             EditState initial;

@@ -1,6 +1,7 @@
 // Statics: text, an icon or a bitmap; a click reaches the parent only with SS_NOTIFY.
 #include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
+#include "afx/controls/control_look.h"
 #include "afx/controls/control_procedures.h"
 #include "afx/controls/control_state.h"
 
@@ -28,6 +29,9 @@ LRESULT StaticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             const auto state = ReadControlState<StaticState>(window);
             return reinterpret_cast<LRESULT>(state ? state->image : nullptr);
         }
+        case WM_PAINT:
+            AskParentColors(window, WM_CTLCOLORSTATIC);
+            break;
         case WM_GETDLGCODE:
             return DLGC_STATIC;
         case AFXM_INPUT_CLICK:

@@ -3,6 +3,7 @@
 
 #include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
+#include "afx/controls/control_look.h"
 #include "afx/controls/control_procedures.h"
 #include "afx/controls/control_state.h"
 
@@ -61,6 +62,12 @@ LRESULT ToolTipProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
                     done = true;
                 }
             });
+            // The tool's window shows its tip in the automation and the renderers.
+            const HWND tool =
+                (info->uFlags & TTF_IDISHWND) != 0 ? reinterpret_cast<HWND>(info->uId) : info->hwnd;
+            if (done && IsWindow(tool)) {
+                KeepControlTooltip(tool, message == TTM_DELTOOLA ? std::string() : text);
+            }
             return done ? TRUE : FALSE;
         }
         case TTM_GETTOOLCOUNT: {

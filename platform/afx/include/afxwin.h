@@ -5,6 +5,7 @@
 #include "afx/command_bar.h"
 #include "afx/command_line.h"
 #include "afx/control_classes.h"
+#include "afx/control_color.h"
 #include "afx/controls/automation.h"
 #include "afx/controls/message_box.h"
 #include "afx/data_exchange.h"

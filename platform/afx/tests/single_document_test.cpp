@@ -133,9 +133,20 @@ class CPictureButton : public CButton {
     }
 };
 
-// A hyperlink: the hand cursor while the pointer is over it.
+// A hyperlink: the hand cursor while the pointer is over it, and its own colour when its parent
+// leaves the choice to it.
+constexpr COLORREF kLinkBlue = 0xEE0000;
+constexpr COLORREF kNameRed = 0x0000FF;
+constexpr COLORREF kNameYellow = 0x00FFFF;
+std::atomic<UINT> linkColourKind{~0U};  // what the link was last asked as
 class CLinkStatic : public CStatic {
   protected:
+    afx_msg HBRUSH CtlColor(CDC* dc, UINT ctlColor) {
+        linkColourKind = ctlColor;
+        dc->SetTextColor(kLinkBlue);
+        dc->SetBkMode(TRANSPARENT);
+        return static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
+    }
     afx_msg BOOL OnSetCursor(CWnd*, UINT hitTest, UINT) {
         if (hitTest != HTCLIENT) {
             return FALSE;
@@ -149,6 +160,7 @@ class CLinkStatic : public CStatic {
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CLinkStatic, CStatic)
+ON_WM_CTLCOLOR_REFLECT()
 ON_WM_SETCURSOR()
 ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
@@ -183,6 +195,8 @@ class CSdiView : public CFormView {
     CPictureButton picture;
     CLinkStatic link;
     CPageTabs tabs;
+    CToolTipCtrl tip;
+    CBrush nameBackground{kNameYellow};
 
   protected:
     void DoDataExchange(CDataExchange* exchange) override {
@@ -197,7 +211,18 @@ class CSdiView : public CFormView {
         tabs.InsertItem(TCIF_TEXT | TCIF_PARAM, 0, "Status", 0, 40);
         tabs.InsertItem(TCIF_TEXT | TCIF_PARAM, 1, "Config", 0, 41);
         tabs.enabled = {true, false};
+        if (tip.Create(this, 0)) {
+            tip.AddTool(GetDlgItem(kCheck), "Tick it");
+        }
         Record("initial update");
+    }
+    // The name edit is red on yellow; the others choose for themselves (the link) or not at all.
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor) {
+        if (control->GetDlgCtrlID() != kName) {
+            return CFormView::OnCtlColor(dc, control, ctlColor);
+        }
+        dc->SetTextColor(kNameRed);
+        return nameBackground;
     }
     afx_msg void OnPing() { Record("view ping"); }
     afx_msg void OnUpdateLocked(CCmdUI* commandUI) { commandUI->Enable(FALSE); }
@@ -218,6 +243,7 @@ ON_COMMAND(kPing, OnPing)
 ON_UPDATE_COMMAND_UI(kLocked, OnUpdateLocked)
 ON_BN_CLICKED(kApply, OnApply)
 ON_WM_SIZE()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 class CSdiFrame : public CFrameWnd {
@@ -527,6 +553,41 @@ TEST_F(SingleDocumentTest, APointerOverAHyperlinkShowsTheHandCursor) {
     const RECT link = WindowRectOf(Control(kLink));
     EXPECT_EQ(at.x, link.left + 3);
     EXPECT_EQ(at.y, link.top + 4);
+}
+
+// WM_CTLCOLOR*: the parent's choice at each control's paint is kept with the control; a parent
+// that passes the message on lets the control choose (reflection); the others keep the standard
+// look. The cursor and the tooltip are kept the same way, so the automation shows all three.
+TEST_F(SingleDocumentTest, ColoursCursorAndTooltipChosenByOthersAreKeptWithTheControls) {
+    Start();
+    for (const int id : {kName, kLink, kCheck}) {
+        InvalidateRect(Control(id), nullptr, FALSE);
+    }
+    ASSERT_TRUE(clock->RunUntilIdle());
+    const afx::ControlSnapshot name = afx::DescribeWindow(Control(kName));
+    EXPECT_EQ(name.textColor, kNameRed);
+    EXPECT_EQ(name.backColor, kNameYellow);
+    const afx::ControlSnapshot link = afx::DescribeWindow(Control(kLink));
+    EXPECT_EQ(link.textColor, kLinkBlue);
+    EXPECT_FALSE(link.backColor) << "a hollow brush: the parent's background shows";
+    EXPECT_EQ(linkColourKind.load(), CTLCOLOR_STATIC);
+    const afx::ControlSnapshot check = afx::DescribeWindow(Control(kCheck));
+    EXPECT_FALSE(check.textColor);
+    EXPECT_FALSE(check.backColor);
+    EXPECT_EQ(check.tooltip, "Tick it");
+    EXPECT_EQ(name.tooltip, "");
+
+    UINT hand = 0;
+    win32::ImageKind kind{};
+    SIZE size{};
+    ASSERT_TRUE(win32::DescribeImage(LoadCursorA(nullptr, IDC_HAND), &kind, &size, &hand));
+    ASSERT_TRUE(afx::MovePointer(Control(kLink), POINT{3, 4}));
+    ASSERT_TRUE(clock->RunUntilIdle());
+    EXPECT_EQ(afx::DescribeWindow(Control(kLink)).cursor, hand);
+    ASSERT_TRUE(afx::MovePointer(Control(kCheck), POINT{1, 1}));
+    ASSERT_TRUE(clock->RunUntilIdle());
+    EXPECT_EQ(afx::DescribeWindow(Control(kCheck)).cursor, 0u) << "nobody chose: the arrow";
+    EXPECT_EQ(afx::DescribeWindow(Control(kLink)).cursor, hand) << "kept until it comes again";
 }
 
 TEST_F(SingleDocumentTest, ClosingTheFrameEndsRunWithExitInstancesCode) {

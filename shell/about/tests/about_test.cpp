@@ -22,6 +22,7 @@
 #include "ravlan_resources.h"
 #include "registry/registry.h"
 #include "win32/clock.h"
+#include "win32/launch.h"
 #include "win32/module.h"
 #include "win32/tests/thread_helpers.h"
 
@@ -106,6 +107,18 @@ class DriveModules : public win32::ModuleSource {
     bool present = true;
 };
 
+// The simulated shell's answer, as a scenario sets it.
+class FixedShell final : public win32::ShellSource {
+  public:
+    explicit FixedShell(INT_PTR answer) : answer(answer) {}
+    std::optional<INT_PTR> Open(const std::string&, const std::string& file) override {
+        opened.push_back(file);
+        return answer;
+    }
+    INT_PTR answer;
+    std::vector<std::string> opened;
+};
+
 class AboutBoxTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -119,6 +132,7 @@ class AboutBoxTest : public ::testing::Test {
     }
     void TearDown() override {
         Close();
+        win32::SetShellSource(nullptr);
         win32::SetModuleSource(nullptr);
         AfxSetResourceHandle(nullptr);
         win32::UnregisterResourceBundle(module);
@@ -222,6 +236,40 @@ TEST_F(AboutBoxTest, APictureThatDoesNotDecodeOrIsMissingShowsItsErrorBox) {
     Open();
     Close();
     EXPECT_EQ(boxes, std::vector<std::string>{"Error: FindResource() Failed\t"});
+}
+
+// The link is drawn in its colour (the dialog's WM_CTLCOLORSTATIC answer) with the hand over it;
+// a refused open warns with the shell's error and keeps the colour, an open turns it visited.
+TEST_F(AboutBoxTest, TheLinksColourCursorAndTheShellsAnswer) {
+    auto shell = std::make_shared<FixedShell>(SE_ERR_ACCESSDENIED);
+    win32::SetShellSource(shell);
+    Open();
+    boxes.clear();  // the picture's, which another test's library may lack
+    const HWND link = afx::FindControl(window, IDC_ABOUT_HYPERLINK);
+    const auto look = [&] {
+        InvalidateRect(link, nullptr, FALSE);
+        clock->RunUntilIdle();
+        return afx::DescribeWindow(link);
+    };
+    EXPECT_EQ(look().textColor, HyperlinkColor);
+    EXPECT_FALSE(look().backColor);
+    ASSERT_TRUE(afx::MovePointer(link, POINT{2, 2}));
+    clock->RunUntilIdle();
+    EXPECT_EQ(afx::DescribeWindow(link).cursor, static_cast<UINT>(IDCUR_HAND));
+
+    ASSERT_TRUE(afx::ClickControl(link));
+    clock->RunUntilIdle();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Halvo Ravlan: Unable to open hyperlink:\n\nThe "
+                                              "operating system denied\naccess to the specified "
+                                              "file."});
+    EXPECT_EQ(look().textColor, HyperlinkColor);
+
+    shell->answer = 42;
+    ASSERT_TRUE(afx::ClickControl(link));
+    clock->RunUntilIdle();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(look().textColor, HyperlinkVisitedColor);
+    EXPECT_EQ(shell->opened, (std::vector<std::string>{MakerWebAddress, MakerWebAddress}));
 }
 
 TEST_F(AboutBoxTest, AFailedOpenFallsBackToTheHtmCommandAndThenWarns) {

@@ -73,7 +73,8 @@ const char* const kEveryField = R"({
              "classCode": 6, "subClass": 4, "secondaryBus": 2 },
            { "bus": 2, "device": 5, "function": 1, "deviceId": 12304, "subsystemId": "0x20",
              "subsystemVendorId": "0x1234", "revision": 3 } ],
-  "logon": true
+  "logon": true,
+  "shell": { "openResult": 5 }
 })";
 
 TEST(ScenarioToJson, ReadingTheWrittenFileGivesTheSameScenario) {
@@ -83,6 +84,8 @@ TEST(ScenarioToJson, ReadingTheWrittenFileGivesTheSameScenario) {
     EXPECT_EQ(faults.fail, (std::vector<ULONG>{0x00020101, 0xFF110614}));
     EXPECT_EQ(faults.garbage, (std::vector<ULONG>{0x0D010102}));
     EXPECT_NE(ScenarioToJson(*everyField.scenario).find(R"("0xFF110614")"), std::string::npos);
+    EXPECT_EQ(everyField.scenario->shell.openResult, 5);
+    EXPECT_FALSE(DefaultScenario().shell.openResult) << "the desktop's own opener answers";
     for (const Scenario& scenario : {DefaultScenario(), *everyField.scenario}) {
         std::string written = ScenarioToJson(scenario);
         ParsedScenario reread = ParseScenario(written);

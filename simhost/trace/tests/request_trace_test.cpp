@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <thread>
@@ -137,6 +138,56 @@ TEST(RequestTrace, FiltersByAdapterProcessOidAndSequence) {
     TraceFilter after;
     after.afterSequence = 2;
     EXPECT_EQ(Oids(trace.Snapshot(after)), (std::vector<NDIS_OID>{3, 1}));
+}
+
+// A WEP key never reaches the trace: the record's header stays, every byte after it reads as
+// the mark, whatever KeyLength claims and whether the bytes were sent or answered.
+TEST(RequestTrace, KeyMaterialIsMarkedWhereverItComesFrom) {
+    constexpr NDIS_OID kOidAddWep = 0x0D010113;
+    const std::vector<BYTE> key = {0xC3, 0x5A, 0x17, 0xE9, 0x42};
+    const auto record = [&](ULONG keyLength) {
+        std::vector<BYTE> bytes = {17, 0, 0, 0, 2, 0, 0, 0x80, static_cast<BYTE>(keyLength),
+                                   0,  0, 0};
+        bytes.insert(bytes.end(), key.begin(), key.end());
+        bytes.push_back(0);
+        return bytes;
+    };
+    std::vector<BYTE> expected = record(5);
+    std::fill(expected.begin() + 12, expected.end(), kTraceKeyMark);
+
+    RequestTrace trace;
+    for (ULONG keyLength : {5u, 0u, 0xFFFFFFFFu}) {
+        const std::vector<BYTE> bytes = record(keyLength);
+        TraceRequest set = Request(kOidAddWep, "{A}", 0, TraceRequestType::Set);
+        set.data = bytes.data();
+        set.dataLength = static_cast<ULONG>(bytes.size());
+        trace.Record(set, 0);
+        trace.Begin(set);  // a set that pends keeps its bytes from the start
+    }
+    const std::vector<BYTE> answered = record(5);
+    const ULONGLONG query = trace.Begin(Request(kOidAddWep));
+    ASSERT_TRUE(trace.Complete(query, 0, answered.data(), static_cast<ULONG>(answered.size())));
+    // Another OID's bytes are kept as they were.
+    TraceRequest ssid = Request(kOidSsid, "{A}", 0, TraceRequestType::Set);
+    ssid.data = answered.data();
+    ssid.dataLength = static_cast<ULONG>(answered.size());
+    trace.Record(ssid, 0);
+
+    const TraceSnapshot snapshot = trace.Snapshot();
+    ASSERT_EQ(snapshot.entries.size(), 8u);
+    for (size_t i = 0; i < 7; ++i) {
+        const TraceEntry& entry = snapshot.entries[i];
+        EXPECT_EQ(entry.dataLength, 18u);
+        ASSERT_EQ(entry.data.size(), 18u) << i;
+        EXPECT_TRUE(std::equal(entry.data.begin() + 12, entry.data.end(), expected.begin() + 12))
+            << i;
+        EXPECT_TRUE(std::equal(entry.data.begin(), entry.data.begin() + 8, expected.begin())) << i;
+    }
+    EXPECT_EQ(snapshot.entries.back().data, answered);
+    TraceFilter keys;
+    keys.oid = kOidAddWep;
+    const std::string json = TraceToJson(trace.Snapshot(keys));
+    EXPECT_EQ(json.find("c35a17e942"), std::string::npos) << json;
 }
 
 TEST(RequestTrace, JsonFormReadsBackTheSame) {

@@ -4,6 +4,8 @@
 // joins it, and the Status page and `simhost status` say so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -111,6 +113,16 @@ TEST_F(RavlanConfigEndToEndTest, KeysAndAnSsidAppliedJoinTheProtectedNetwork) {
         << StatusRow("State");
     EXPECT_EQ(demotest::ReadFile(computer.directory + "/ravlan.out").find("0A1B2C3D4E"),
               std::string::npos);
+    // The key reached the adapter (it joined Office), but its bytes never reach the trace: the
+    // add-key request shows its header (KeyLength 5) and a mark for each key byte. (The
+    // adapter's MAC address, 00:0A:1B:2C:3D:4E, happens to hold the same digits.)
+    const Ran trace = computer.Run({SIMHOST_BIN, "--dir", computer.directory, "trace", "--json"});
+    ASSERT_EQ(trace.code, 0) << trace.err;
+    std::string lower = trace.out;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_EQ(lower.find("050000000a1b2c3d4e"), std::string::npos);
+    EXPECT_NE(lower.find("050000002a2a2a2a2a\""), std::string::npos) << "the key was added";
 }
 
 // "Join Network" on the Site Survey tab: the Config page applies the joined network's settings

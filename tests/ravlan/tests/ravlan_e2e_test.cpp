@@ -94,6 +94,19 @@ class RavlanEndToEndTest : public ::testing::Test {
         args.insert(args.begin(), {SIMHOST_BIN, "--dir", computer.directory});
         return computer.Run(args);
     }
+    // Serves the built-in computer again with `change` made to its scenario, before the utility
+    // starts (a derived fixture's SetUp, then this one's).
+    void ServeChanged(const std::function<void(json&)>& change) {
+        const Ran shown = Simhost({"scenario", "show"});
+        ASSERT_EQ(shown.code, 0) << shown.err;
+        json scenario = json::parse(shown.out);
+        change(scenario);
+        const std::string file = computer.directory + "/changed.json";
+        std::ofstream(file) << scenario.dump();
+        ASSERT_EQ(Simhost({"stop"}).code, 0);
+        const Ran served = Simhost({"serve", "--detach", "--scenario", file});
+        ASSERT_EQ(served.code, 0) << served.err;
+    }
     // The utility closed itself: its process ended (code 0) and its window went with it.
     void ExpectClosedItself(const char* after) {
         const pid_t closed = ravlan;
@@ -317,22 +330,16 @@ constexpr int kReceiveList = 1137;
 class RavlanCrowdedAirTest : public RavlanEndToEndTest {
   protected:
     void SetUp() override {
-        const Ran shown = Simhost({"scenario", "show"});
-        ASSERT_EQ(shown.code, 0) << shown.err;
-        json scenario = json::parse(shown.out);
-        for (int number = 1; number <= 50; ++number) {
-            char bssid[18];
-            std::snprintf(bssid, sizeof bssid, "02:50:00:00:00:%02X", number);
-            scenario["networks"].push_back({{"ssid", "Net" + std::to_string(number)},
-                                            {"bssid", bssid},
-                                            {"channel", 1 + number % 11},
-                                            {"rssi", -60}});
-        }
-        const std::string file = computer.directory + "/crowded.json";
-        std::ofstream(file) << scenario.dump();
-        ASSERT_EQ(Simhost({"stop"}).code, 0);
-        const Ran served = Simhost({"serve", "--detach", "--scenario", file});
-        ASSERT_EQ(served.code, 0) << served.err;
+        ServeChanged([](json& scenario) {
+            for (int number = 1; number <= 50; ++number) {
+                char bssid[18];
+                std::snprintf(bssid, sizeof bssid, "02:50:00:00:00:%02X", number);
+                scenario["networks"].push_back({{"ssid", "Net" + std::to_string(number)},
+                                                {"bssid", bssid},
+                                                {"channel", 1 + number % 11},
+                                                {"rssi", -60}});
+            }
+        });
         RavlanEndToEndTest::SetUp();
     }
 };
@@ -390,6 +397,67 @@ TEST_F(RavlanEndToEndTest, TrafficInTheAirMakesTheStatisticCountersGrow) {
     long long first = 0;
     ASSERT_TRUE(Eventually([&] { return (first = received()) > 0; }, 20s));
     ASSERT_TRUE(Eventually([&] { return received() > first; }, 20s)) << first;
+}
+
+// How the utility looks to a script: the colours its pages and the About box choose
+// (WM_CTLCOLOR), the radio switch's tooltip, and the About box's link opened through the
+// simulated shell, which refuses here with "access denied" (the scenario's `shell.openResult`),
+// so its warning is seen end to end.
+class RavlanLookTest : public RavlanEndToEndTest {
+  protected:
+    static constexpr const char* kAbout = "About Ravlan";
+    static constexpr int kLink = 1039;
+
+    void SetUp() override {
+        ServeChanged([](json& scenario) { scenario["shell"] = {{"openResult", 5}}; });
+        RavlanEndToEndTest::SetUp();
+    }
+    // A field of control `id` in `window`'s dump, "" when either is not there.
+    std::string Field(const char* window, int id, const char* name) {
+        const Ran dump = computer.Ui({"dump", window, "--json"});
+        if (dump.code != 0) {
+            return {};
+        }
+        const json tree = json::parse(dump.out);
+        const json* control = FindControl(tree, id);
+        return control != nullptr ? control->value(name, "") : "";
+    }
+    void Ui(std::vector<std::string> args) {
+        const Ran ran = computer.Ui(args);
+        ASSERT_EQ(ran.code, 0) << args[0] << ": " << ran.err;
+    }
+};
+
+TEST_F(RavlanLookTest, TheAboutBoxsLinkIsBlueAndTheShellsRefusalIsShown) {
+    Ui({"menu", kTitle, "57664"});  // "&About Ravlan..."
+    ASSERT_TRUE(Eventually([&] { return Field(kAbout, kLink, "textColor") == "#0000ee"; }, 10s));
+    Ui({"click", kAbout, std::to_string(kLink)});
+    json box;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const Ran read = computer.Ui({"msgbox", "--json"});
+            box = read.code == 0 ? json::parse(read.out) : json::object();
+            return box.contains("text");
+        },
+        10s));
+    EXPECT_EQ(box["caption"], kTitle);
+    EXPECT_EQ(box["text"],
+              "Unable to open hyperlink:\n\nThe operating system denied\naccess to the specified "
+              "file.");
+    Ui({"msgbox", "--answer", "OK"});
+    EXPECT_EQ(Field(kAbout, kLink, "textColor"), "#0000ee") << "not visited: the open failed";
+}
+
+TEST_F(RavlanLookTest, TheSignalTextsAreGreenOnBlackAndTheRadioSwitchHasItsTip) {
+    Ui({"select", kTitle, "1000", "1"});  // "Config"
+    EXPECT_TRUE(
+        Eventually([&] { return Field(kTitle, 1082, "tooltip") == "Turn ON/OF Radio"; }, 10s));
+    Ui({"select", kTitle, "1000", "4"});  // "Signal"
+    for (const int id : {1047, 1048}) {
+        EXPECT_TRUE(Eventually([&] { return Field(kTitle, id, "textColor") == "#00ff00"; }, 10s))
+            << id;
+        EXPECT_EQ(Field(kTitle, id, "backColor"), "#000000") << id;
+    }
 }
 
 }  // namespace
