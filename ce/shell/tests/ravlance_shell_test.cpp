@@ -131,7 +131,13 @@ class RavlanCeShellTest : public CeComputer {
         return boxes;
     }
     HWND TopWindowTitled(const std::string& title) {
-        for (HWND window : win32::WindowsOfThread(threadId)) {
+        std::vector<HWND> windows;
+        {
+            // The window table is the application thread's to change while it runs.
+            win32::WindowLock lock = win32::LockWindows();
+            windows = win32::WindowsOfThread(threadId);
+        }
+        for (HWND window : windows) {
             if (win32::WindowTextOf(window) == title && IsWindowVisible(window)) {
                 return window;
             }
