@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "ddk/io_window_memory.h"
 #include "input_bytes.h"
 #include "iowindow/io_window.h"
 #include "iowindow/io_window_view.h"
 #include "quiet_computer.h"
 #include "simhost/daemon/io_manager_endpoint.h"
 #include "simhost/daemon/session.h"
-#include "simhost/daemon/window_memory.h"
 #include "simhost/desktop/desktop_service.h"
 #include "simhost/transport/codec.h"
 
@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto desktop = std::make_shared<simhost::DesktopService>();
     {
         simhost::Session session(
-            *endpoint, std::make_shared<simhost::WindowMemory>(iowindow::IoWindowView(window)),
-            sink, 1);
+            *endpoint, std::make_shared<IoWindowMemory>(iowindow::IoWindowView(window)), sink, 1);
         session.SetDesktop(desktop);
         fuzzing::InputBytes input{data, size};
         // The first chunk is what the process keeps in its window (names, request records):

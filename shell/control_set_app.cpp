@@ -2,6 +2,7 @@
 
 #include "about_dlg.h"
 #include "adapter_slot.h"
+#include "app_start.h"
 
 #include "control_set_doc.h"
 #include "control_set_form_view.h"
@@ -31,14 +32,7 @@ BOOL CControlSetApp::InitInstance() {
     EnableShellOpen();
     RegisterShellFileTypes(TRUE);
 
-    CCommandLineInfo commandLine;
-    ParseCommandLine(commandLine);
-    if (!ProcessShellCommand(commandLine)) {
-        return FALSE;
-    }
-    m_pMainWnd->ShowWindow(SW_SHOW);
-    m_pMainWnd->UpdateWindow();
-    return TRUE;
+    return OpenDocumentAndShow(*this);
 }
 
 bool CControlSetApp::AnotherInstanceAnswers() {

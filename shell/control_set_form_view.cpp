@@ -12,6 +12,7 @@
 #include "site_survey_page.h"
 #include "statistic_page.h"
 #include "status_page.h"
+#include "tab_pages.h"
 #include "thread_wait.h"
 #include "zero_config_system.h"
 
@@ -185,21 +186,7 @@ void CControlSetFormView::CloseOpenSlots() {
 }
 
 void CControlSetFormView::DestroyPages() {
-    CPageDialog* pages[PageCount] = {statusPage, configPage, siteSurveyPage, statisticPage,
-                                     signalPage};
-    for (CPageDialog* page : pages) {
-        if (page != nullptr) {
-            if (page->m_hWnd != nullptr) {
-                page->DestroyWindow();
-            }
-            delete page;
-        }
-    }
-    statusPage = nullptr;
-    configPage = nullptr;
-    siteSurveyPage = nullptr;
-    statisticPage = nullptr;
-    signalPage = nullptr;
+    ::DestroyPages(statusPage, configPage, siteSurveyPage, statisticPage, signalPage);
 }
 
 void CControlSetFormView::RefreshFromCurrentSlot() {

@@ -10,7 +10,7 @@
 #include "win32/launch.h"
 #include "win32/module.h"
 
-IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+IMPLEMENT_DYNCREATE(CMainFrame, CFixedClientFrame)
 
 namespace {
 
@@ -32,29 +32,22 @@ LPCSTR MainFrameClass() {
 
 }  // namespace
 
-CMainFrame::CMainFrame() = default;
+CMainFrame::CMainFrame() : CFixedClientFrame(WS_CAPTION | WS_SYSMENU) {}
 
 CMainFrame::~CMainFrame() {
     FreeLibraries();
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTA& create) {
-    if (!CFrameWnd::PreCreateWindow(create)) {
+    if (!CFixedClientFrame::PreCreateWindow(create)) {
         return FALSE;
     }
     create.lpszClass = MainFrameClass();
-    create.style = WS_CAPTION | WS_SYSMENU;
-    create.cx = FixedWidth;
-    create.cy = FixedHeight;
     return TRUE;
 }
 
 int CMainFrame::OnCreate(CREATESTRUCTA* create) {
-    CRect client;
-    GetClientRect(&client);
-    createdClientWidth = client.Width();
-    createdClientHeight = client.Height();
-    if (CFrameWnd::OnCreate(create) == -1) {
+    if (CFixedClientFrame::OnCreate(create) == -1) {
         return -1;
     }
     const OsInfo os = RavlanOsInfo();
@@ -89,26 +82,18 @@ int CMainFrame::OnCreate(CREATESTRUCTA* create) {
 void CMainFrame::OnActivate(UINT state, CWnd* other, BOOL minimized) {
     CFrameWnd::OnActivate(state, other, minimized);
     if (state != WA_INACTIVE) {
-        KeepClientSize();
+        KeepClientSize(BarsHeight());
     }
 }
 
-// Outer size from the client size measured at creation: 2 x 535 - measured width, and the same
-// for the height with the bars added, so the client area is exactly the fixed one.
-void CMainFrame::KeepClientSize() {
-    int bars = 0;
-    if (statusBar.m_hWnd != nullptr && statusBar.IsWindowVisible()) {
-        CRect bar;
-        statusBar.GetWindowRect(&bar);
-        bars += bar.Height();
+// The bars the client area carries besides the fixed 535 x 343: the status bar while shown.
+int CMainFrame::BarsHeight() {
+    if (statusBar.m_hWnd == nullptr || !statusBar.IsWindowVisible()) {
+        return 0;
     }
-    const int width = 2 * FixedWidth - createdClientWidth;
-    const int height = 2 * FixedHeight - createdClientHeight + bars;
-    CRect outer;
-    GetWindowRect(&outer);
-    if (outer.Width() != width || outer.Height() != height) {
-        SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    CRect bar;
+    statusBar.GetWindowRect(&bar);
+    return bar.Height();
 }
 
 void CMainFrame::FreeLibraries() {
@@ -158,7 +143,7 @@ void CMainFrame::OnLaunchSkylet() {
     WinExec(program, SW_SHOWDEFAULT);
 }
 
-BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(CMainFrame, CFixedClientFrame)
 ON_WM_CREATE()
 ON_WM_ACTIVATE()
 ON_WM_DESTROY()

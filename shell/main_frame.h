@@ -8,14 +8,11 @@
 #include "adapter/zeroconfig/zero_config_coexistence.h"
 #include "afxext.h"
 #include "afxwin.h"
+#include "fixed_client_frame.h"
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CFixedClientFrame {
     DECLARE_DYNCREATE(CMainFrame)
   public:
-    // The client area the frame keeps: 535 x 343 pixels plus the visible bars.
-    static constexpr int FixedWidth = 535;
-    static constexpr int FixedHeight = 343;
-
     CMainFrame();
     ~CMainFrame() override;
 
@@ -36,11 +33,9 @@ class CMainFrame : public CFrameWnd {
     DECLARE_MESSAGE_MAP()
 
   private:
-    void KeepClientSize();
+    int BarsHeight();
     void FreeLibraries();
 
-    int createdClientWidth = 0;
-    int createdClientHeight = 0;
     HMODULE coriax = nullptr;
     ZeroConfigClient zeroConfig;
     CStatusBar statusBar;

@@ -1,6 +1,7 @@
 #include "page_tab_ctrl.h"
 
 #include "afx/controls/control_state.h"
+#include "tab_pages.h"
 
 CPageTabCtrl::CPageTabCtrl() {
     for (std::atomic<bool>& tab : enabled) {
@@ -19,12 +20,7 @@ int CPageTabCtrl::AddPage(LPCTSTR title, CWnd* page) {
 }
 
 CWnd* CPageTabCtrl::PageAt(int index) const {
-    TCITEMA item{};
-    item.mask = TCIF_PARAM;
-    if (index < 0 || !GetItem(index, &item)) {
-        return nullptr;
-    }
-    return reinterpret_cast<CWnd*>(item.lParam);
+    return TabPage(*this, index);
 }
 
 void CPageTabCtrl::EnableTab(int index, bool enable) {
@@ -60,7 +56,7 @@ bool CPageTabCtrl::SelectTab(int index) {
 bool CPageTabCtrl::SelectTabByText(const char* text) {
     const int count = GetItemCount();
     for (int index = 0; index < count; ++index) {
-        if (TextOf(index) == text) {
+        if (TabText(*this, index) == text) {
             return SelectTab(index);
         }
     }
@@ -74,16 +70,6 @@ void CPageTabCtrl::ShowOnly(int index) {
             page->ShowWindow(tab == index ? SW_SHOW : SW_HIDE);
         }
     }
-}
-
-CString CPageTabCtrl::TextOf(int index) const {
-    char title[64] = {0};
-    TCITEMA item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = title;
-    item.cchTextMax = sizeof title;
-    GetItem(index, &item);
-    return CString(title);
 }
 
 void CPageTabCtrl::OnSelChanging(NMHDR*, LRESULT* result) {
@@ -108,7 +94,7 @@ void CPageTabCtrl::DrawItem(LPDRAWITEMSTRUCT draw) {
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(GetSysColor(IsTabEnabled(index) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     CRect rect(draw->rcItem);
-    dc->DrawText(TextOf(index), &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc->DrawText(TabText(*this, index), &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 BEGIN_MESSAGE_MAP(CPageTabCtrl, CTabCtrl)

@@ -37,7 +37,6 @@ class CPageTabCtrl : public CTabCtrl {
 
   private:
     void ShowOnly(int index);
-    CString TextOf(int index) const;
 
     std::atomic<bool> enabled[MaxTabs];
     int previous = 0;  // the selection before a person's change

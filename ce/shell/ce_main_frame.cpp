@@ -2,24 +2,10 @@
 
 #include "ravlance_ids.h"
 
-IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
-
-BOOL CMainFrame::PreCreateWindow(CREATESTRUCTA& create) {
-    if (!CFrameWnd::PreCreateWindow(create)) {
-        return FALSE;
-    }
-    create.style = WS_CAPTION;
-    create.cx = FixedWidth;
-    create.cy = FixedHeight;
-    return TRUE;
-}
+IMPLEMENT_DYNCREATE(CMainFrame, CFixedClientFrame)
 
 int CMainFrame::OnCreate(CREATESTRUCTA* create) {
-    CRect client;
-    GetClientRect(&client);
-    createdClientWidth = client.Width();
-    createdClientHeight = client.Height();
-    if (CFrameWnd::OnCreate(create) == -1) {
+    if (CFixedClientFrame::OnCreate(create) == -1) {
         return -1;
     }
     if (!commandBar.Create(this) || !commandBar.InsertMenuBar(IDR_MAINFRAME) ||
@@ -29,24 +15,13 @@ int CMainFrame::OnCreate(CREATESTRUCTA* create) {
     return 0;
 }
 
-// The outer size that leaves the client area measured at creation plus the command bar, so the
-// bar and the form both fit.
+// Whenever the frame lays itself out, its client area keeps room for the command bar and the
+// form both.
 void CMainFrame::RecalcLayout(BOOL notify) {
     CFrameWnd::RecalcLayout(notify);
-    if (resizing || m_hWnd == nullptr || createdClientWidth == 0) {
-        return;
-    }
-    const int width = 2 * FixedWidth - createdClientWidth;
-    const int height = 2 * FixedHeight - createdClientHeight + CCeCommandBar::kHeight;
-    CRect outer;
-    GetWindowRect(&outer);
-    if (outer.Width() != width || outer.Height() != height) {
-        resizing = true;  // the resize lays the frame out again
-        SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        resizing = false;
-    }
+    KeepClientSize(CCeCommandBar::kHeight);
 }
 
-BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(CMainFrame, CFixedClientFrame)
 ON_WM_CREATE()
 END_MESSAGE_MAP()

@@ -5,24 +5,20 @@
 
 #include "afxext.h"
 #include "afxwin.h"
+#include "fixed_client_frame.h"
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CFixedClientFrame {
     DECLARE_DYNCREATE(CMainFrame)
   public:
-    static constexpr int FixedWidth = 535;
-    static constexpr int FixedHeight = 343;
+    CMainFrame() : CFixedClientFrame(WS_CAPTION) {}
 
     CCeCommandBar& CommandBar() { return commandBar; }
     void RecalcLayout(BOOL notify = TRUE) override;
 
   protected:
-    BOOL PreCreateWindow(CREATESTRUCTA& create) override;
     afx_msg int OnCreate(CREATESTRUCTA* create);
     DECLARE_MESSAGE_MAP()
 
   private:
-    int createdClientWidth = 0;
-    int createdClientHeight = 0;
-    bool resizing = false;
     CCeCommandBar commandBar;
 };

@@ -9,6 +9,7 @@
 #include "ce_profile_store.h"
 #include "device_select_dlg.h"
 #include "ravlance_ids.h"
+#include "tab_pages.h"
 #include "uio_requests.h"
 #include "winsock/winsock.h"
 #include "wzc_control.h"
@@ -198,19 +199,7 @@ void CControlSetFormView::OnDestroy() {
 }
 
 void CControlSetFormView::DestroyPages() {
-    CCePage* pages[] = {statusPage, configPage, siteSurveyPage, statisticPage};
-    for (CCePage* page : pages) {
-        if (page != nullptr) {
-            if (page->m_hWnd != nullptr) {
-                page->DestroyWindow();
-            }
-            delete page;
-        }
-    }
-    statusPage = nullptr;
-    configPage = nullptr;
-    siteSurveyPage = nullptr;
-    statisticPage = nullptr;
+    ::DestroyPages(statusPage, configPage, siteSurveyPage, statisticPage);
 }
 
 BEGIN_MESSAGE_MAP(CControlSetFormView, CFormView)

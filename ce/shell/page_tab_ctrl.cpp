@@ -2,6 +2,7 @@
 
 #include "afx/controls/control_state.h"
 #include "afx/pointer.h"
+#include "tab_pages.h"
 
 int PageTabCtrl::AddTab(CWnd* page, LPCTSTR title, int index) {
     const int item = static_cast<int>(InsertItem(TCIF_TEXT | TCIF_PARAM, GetItemCount(), title, 0,
@@ -43,12 +44,7 @@ BOOL PageTabCtrl::IsTabEnabled(int index) const {
 }
 
 CWnd* PageTabCtrl::PageAt(int index) const {
-    TCITEMA item{};
-    item.mask = TCIF_PARAM;
-    if (index < 0 || !GetItem(index, &item)) {
-        return nullptr;
-    }
-    return reinterpret_cast<CWnd*>(item.lParam);
+    return TabPage(*this, index);
 }
 
 void PageTabCtrl::OnSelChanging(NMHDR*, LRESULT* result) {
@@ -127,13 +123,7 @@ void PageTabCtrl::DrawItem(LPDRAWITEMSTRUCT draw) {
     }
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(GetSysColor(IsTabEnabled(index) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    char title[64] = {0};
-    TCITEMA item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = title;
-    item.cchTextMax = sizeof title;
-    GetItem(index, &item);
-    dc->DrawText(title, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc->DrawText(TabText(*this, index), &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 BEGIN_MESSAGE_MAP(PageTabCtrl, CTabCtrl)

@@ -1,6 +1,7 @@
 #include "ravlance_app.h"
 
 #include "about_dlg.h"
+#include "app_start.h"
 #include "ce_adapter_slot.h"
 #include "ce_main_frame.h"
 #include "control_set_form_view.h"
@@ -18,14 +19,7 @@ BOOL CRavlanCEApp::InitInstance() {
     AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CRavlanCEDoc),
                                           RUNTIME_CLASS(CMainFrame),
                                           RUNTIME_CLASS(CControlSetFormView)));
-    CCommandLineInfo commandLine;
-    ParseCommandLine(commandLine);
-    if (!ProcessShellCommand(commandLine)) {
-        return FALSE;
-    }
-    m_pMainWnd->ShowWindow(SW_SHOW);
-    m_pMainWnd->UpdateWindow();
-    return TRUE;
+    return OpenDocumentAndShow(*this);
 }
 
 void CRavlanCEApp::OnAppAbout() {

@@ -2,26 +2,16 @@
 // when none runs; give it a CE scenario, see the README), registers its resources and runs the
 // application: in the text view when started in a terminal, with nothing drawn under
 // --headless. `simhost ui` drives it either way.
-#include <optional>
-#include <string>
-
+#include "program_main.h"
 #include "ravlance_app.h"
 #include "ravlance_resources.h"
-#include "render/program_host.h"
 
 int main(int argc, char** argv) {
-    render::ProgramOptions options;
-    std::string commandLine;
-    HINSTANCE module = nullptr;
-    if (const std::optional<int> code = render::StartProgram(
-            argc, argv, "ravlance",
-            "The CE edition of the wireless utility, on the simulated computer of $SIMHOST_DIR\n"
-            "(started when none runs; a CE device needs `simhost serve --scenario\n"
-            "simhost/scenario/ce.json`). In a terminal it draws its window as text; drive it\n"
-            "there with the keys, or from anywhere with `simhost ui`.",
-            RavlanCeResources(), options, &module, &commandLine)) {
-        return *code;
-    }
-    render::ViewedApp<CRavlanCEApp> app(options);
-    return AfxWinMain(module, nullptr, commandLine.data(), SW_SHOWNORMAL);
+    return RunViewedProgram<CRavlanCEApp>(
+        argc, argv, "ravlance",
+        "The CE edition of the wireless utility, on the simulated computer of $SIMHOST_DIR\n"
+        "(started when none runs; a CE device needs `simhost serve --scenario\n"
+        "simhost/scenario/ce.json`). In a terminal it draws its window as text; drive it\n"
+        "there with the keys, or from anywhere with `simhost ui`.",
+        RavlanCeResources());
 }

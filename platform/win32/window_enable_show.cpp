@@ -13,9 +13,8 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     bool lostFocus = false;
     {
         WindowLock lock = win32::LockWindows();
-        Window* record = win32::FindWindowRecord(window);
+        Window* record = win32::FindWindowRecordOrFail(window);
         if (record == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
         wasDisabled = (record->style & WS_DISABLED) != 0;
@@ -52,9 +51,8 @@ BOOL ShowWindow(HWND window, int command) {
     bool topLevel;
     {
         WindowLock lock = win32::LockWindows();
-        Window* record = win32::FindWindowRecord(window);
+        Window* record = win32::FindWindowRecordOrFail(window);
         if (record == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
         wasVisible = (record->style & WS_VISIBLE) != 0;

@@ -87,9 +87,8 @@ HWND SetFocus(HWND window) {
         WindowLock lock = win32::LockWindows();
         previous = win32::InputOfThread(thread).focus;
         if (window != nullptr) {
-            const Window* record = win32::FindWindowRecord(window);
+            const Window* record = win32::FindWindowRecordOrFail(window);
             if (record == nullptr) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
                 return nullptr;
             }
             if (record->threadId != thread) {

@@ -1,5 +1,6 @@
 // Positions and sizes, the frame around the client area, and invalidation.
 #include <algorithm>
+#include <optional>
 
 #include "win32/errors.h"
 #include "win32/messages.h"
@@ -54,9 +55,8 @@ bool OffsetOf(HWND window, POINT& offset) {
         return true;
     }
     WindowLock lock = win32::LockWindows();
-    const Window* record = win32::FindWindowRecord(window);
+    const Window* record = win32::FindWindowRecordOrFail(window);
     if (record == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     offset = ClientOrigin(*record);
@@ -79,6 +79,54 @@ void SetInvalid(HWND window, bool invalid) {
     }
 }
 
+// Marks the window as waiting for WM_PAINT or not; a null window is the whole screen, where
+// nothing of ours needs repainting.
+BOOL MarkWindow(HWND window, bool invalid) {
+    if (window == nullptr) {
+        return TRUE;
+    }
+    if (!IsWindow(window)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    SetInvalid(window, invalid);
+    if (invalid) {
+        win32::BumpWindowModelVersion();
+    }
+    return TRUE;
+}
+
+// Whether the window waits for WM_PAINT; nothing (ERROR_INVALID_WINDOW_HANDLE) without a window.
+std::optional<bool> IsInvalid(HWND window) {
+    WindowLock lock = win32::LockWindows();
+    const Window* record = win32::FindWindowRecordOrFail(window);
+    if (record == nullptr) {
+        return std::nullopt;
+    }
+    return record->invalid;
+}
+
+// The rectangle `measure` gives for the window's record (window mutex held), or the whole screen
+// for the desktop.
+template <class Measure>
+BOOL MeasureWindow(HWND window, LPRECT rect, Measure measure) {
+    if (rect == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (IsDesktop(window)) {
+        *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
+        return TRUE;
+    }
+    WindowLock lock = win32::LockWindows();
+    const Window* record = win32::FindWindowRecordOrFail(window);
+    if (record == nullptr) {
+        return FALSE;
+    }
+    *rect = measure(*record);
+    return TRUE;
+}
+
 }  // namespace
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
@@ -88,9 +136,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
     POINT origin{};
     {
         WindowLock lock = win32::LockWindows();
-        Window* record = win32::FindWindowRecord(window);
+        Window* record = win32::FindWindowRecordOrFail(window);
         if (record == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
         RECT rect = record->rect;
@@ -151,49 +198,23 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
 }
 
 BOOL GetWindowRect(HWND window, LPRECT rect) {
-    if (rect == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (IsDesktop(window)) {
-        *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
-        return TRUE;
-    }
-    WindowLock lock = win32::LockWindows();
-    const Window* record = win32::FindWindowRecord(window);
-    if (record == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    POINT offset{0, 0};
-    if (record->IsChildStyle()) {
-        if (const Window* parent = win32::FindWindowRecord(record->parent)) {
-            offset = ClientOrigin(*parent);
+    return MeasureWindow(window, rect, [](const Window& record) {
+        POINT offset{0, 0};
+        if (record.IsChildStyle()) {
+            if (const Window* parent = win32::FindWindowRecord(record.parent)) {
+                offset = ClientOrigin(*parent);
+            }
         }
-    }
-    *rect = RECT{record->rect.left + offset.x, record->rect.top + offset.y,
-                 record->rect.right + offset.x, record->rect.bottom + offset.y};
-    return TRUE;
+        return RECT{record.rect.left + offset.x, record.rect.top + offset.y,
+                    record.rect.right + offset.x, record.rect.bottom + offset.y};
+    });
 }
 
 BOOL GetClientRect(HWND window, LPRECT rect) {
-    if (rect == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (IsDesktop(window)) {
-        *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
-        return TRUE;
-    }
-    WindowLock lock = win32::LockWindows();
-    const Window* record = win32::FindWindowRecord(window);
-    if (record == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    const SIZE size = ClientSizeOf(*record);
-    *rect = RECT{0, 0, size.cx, size.cy};
-    return TRUE;
+    return MeasureWindow(window, rect, [](const Window& record) {
+        const SIZE size = ClientSizeOf(record);
+        return RECT{0, 0, size.cx, size.cy};
+    });
 }
 
 BOOL ClientToScreen(HWND window, LPPOINT point) {
@@ -286,9 +307,8 @@ BOOL SetMenu(HWND window, HMENU menu) {
     SIZE after;
     {
         WindowLock lock = win32::LockWindows();
-        Window* record = win32::FindWindowRecord(window);
+        Window* record = win32::FindWindowRecordOrFail(window);
         if (record == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
         if (record->IsChildStyle()) {
@@ -309,42 +329,19 @@ BOOL SetMenu(HWND window, HMENU menu) {
 }
 
 BOOL InvalidateRect(HWND window, LPCRECT, BOOL) {
-    if (window == nullptr) {
-        return TRUE;  // the whole screen: nothing of ours to repaint
-    }
-    if (!IsWindow(window)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    SetInvalid(window, true);
-    win32::BumpWindowModelVersion();
-    return TRUE;
+    return MarkWindow(window, true);
 }
 
 BOOL ValidateRect(HWND window, LPCRECT) {
-    if (window == nullptr) {
-        return TRUE;
-    }
-    if (!IsWindow(window)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    SetInvalid(window, false);
-    return TRUE;
+    return MarkWindow(window, false);
 }
 
 BOOL UpdateWindow(HWND window) {
-    bool invalid;
-    {
-        WindowLock lock = win32::LockWindows();
-        const Window* record = win32::FindWindowRecord(window);
-        if (record == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        invalid = record->invalid;
+    const std::optional<bool> invalid = IsInvalid(window);
+    if (!invalid) {
+        return FALSE;
     }
-    if (invalid) {
+    if (*invalid) {
         Send(window, WM_PAINT, 0, 0);
         SetInvalid(window, false);
     }
@@ -352,16 +349,11 @@ BOOL UpdateWindow(HWND window) {
 }
 
 BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL) {
-    bool invalid;
-    {
-        WindowLock lock = win32::LockWindows();
-        const Window* record = win32::FindWindowRecord(window);
-        if (record == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        invalid = record->invalid;
+    const std::optional<bool> read = IsInvalid(window);
+    if (!read) {
+        return FALSE;
     }
+    const bool invalid = *read;
     if (rect != nullptr) {
         if (invalid) {
             GetClientRect(window, rect);

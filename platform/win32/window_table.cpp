@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <map>
 
 #include "win32/errors.h"
+#include "win32/generation_slots.h"
 #include "win32/window_desktop.h"
 #include "win32/window_text.h"
 
@@ -13,24 +13,11 @@ namespace win32 {
 
 namespace {
 
-// An HWND's bits: bit 0 clear, 16 bits slot number + 1, 14 bits generation (never 0). The value
-// stays below 2^31 so it survives a 32-bit message parameter, and small numbers are never
-// windows.
-constexpr unsigned kSlotShift = 1;
-constexpr unsigned kGenerationShift = 17;
-constexpr std::size_t kMaxSlots = 0xFFFF;
-constexpr std::uint32_t kGenerationMask = 0x3FFF;
-
-struct Slot {
-    std::shared_ptr<Window> window;
-    std::uint32_t generation = 1;
-};
-
 // Everything here is guarded by the window mutex. Never destroyed: threads that end after
 // static destruction began still release their windows.
 struct Tables {
-    std::vector<Slot> slots;
-    std::deque<std::size_t> freeSlots;
+    // An HWND's bits: bit 0 clear, 16 bits slot number + 1, 14 bits generation.
+    GenerationSlots<Window, 1, 14> windows;
     std::vector<std::shared_ptr<WindowClass>> classes;
     ATOM nextClassAtom = 0xC000;
     std::map<DWORD, ThreadInput> input;
@@ -42,19 +29,6 @@ Tables& TheTables() {
 }
 
 std::atomic<ULONGLONG> modelVersion{1};
-
-Slot* FindSlot(HWND handle) {
-    const auto value = reinterpret_cast<std::uintptr_t>(handle);
-    const std::uintptr_t slotPlusOne = (value >> kSlotShift) & kMaxSlots;
-    const std::uintptr_t generation = value >> kGenerationShift;
-    const std::uintptr_t rebuilt = (generation << kGenerationShift) | (slotPlusOne << kSlotShift);
-    Tables& tables = TheTables();
-    if (slotPlusOne == 0 || slotPlusOne > tables.slots.size() || rebuilt != value) {
-        return nullptr;
-    }
-    Slot& slot = tables.slots[slotPlusOne - 1];
-    return slot.window && slot.generation == generation ? &slot : nullptr;
-}
 
 bool IsTextMessage(UINT message) {
     return message == WM_SETTEXT || message == WM_GETTEXT || message == WM_GETTEXTLENGTH;
@@ -117,14 +91,22 @@ std::mutex& WindowMutex() {
 }
 
 Window* FindWindowRecord(HWND handle) {
-    Slot* slot = FindSlot(handle);
-    return slot != nullptr && slot->window->state != WindowState::Gone ? slot->window.get()
-                                                                       : nullptr;
+    Window* window = TheTables().windows.Find(reinterpret_cast<std::uintptr_t>(handle));
+    return window != nullptr && window->state != WindowState::Gone ? window : nullptr;
+}
+
+Window* FindWindowRecordOrFail(HWND handle) {
+    Window* window = FindWindowRecord(handle);
+    if (window == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    }
+    return window;
 }
 
 std::shared_ptr<Window> ShareWindowRecord(HWND handle) {
-    Slot* slot = FindSlot(handle);
-    return slot != nullptr && slot->window->state != WindowState::Gone ? slot->window : nullptr;
+    std::shared_ptr<Window> window =
+        TheTables().windows.Share(reinterpret_cast<std::uintptr_t>(handle));
+    return window != nullptr && window->state != WindowState::Gone ? window : nullptr;
 }
 
 std::shared_ptr<Window> ReferenceWindow(HWND handle) {
@@ -140,38 +122,18 @@ std::shared_ptr<Window> ReferenceWindow(HWND handle) {
 }
 
 HWND InsertWindowRecord(std::shared_ptr<Window> window) {
-    Tables& tables = TheTables();
-    std::size_t index;
-    // Reuse the longest-free slot, and only once many are free, so a stale handle stays
-    // invalid for long.
-    if (!tables.freeSlots.empty() &&
-        (tables.slots.size() == kMaxSlots || tables.freeSlots.size() > 64)) {
-        index = tables.freeSlots.front();
-        tables.freeSlots.pop_front();
-    } else if (tables.slots.size() < kMaxSlots) {
-        index = tables.slots.size();
-        tables.slots.emplace_back();
-    } else {
+    Window& record = *window;
+    const auto handle = reinterpret_cast<HWND>(TheTables().windows.Insert(std::move(window)));
+    if (handle == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    Slot& slot = tables.slots[index];
-    const auto value =
-        (std::uintptr_t{slot.generation} << kGenerationShift) | ((index + 1) << kSlotShift);
-    window->handle = reinterpret_cast<HWND>(value);
-    slot.window = std::move(window);
-    return reinterpret_cast<HWND>(value);
+    record.handle = handle;
+    return handle;
 }
 
 void RemoveWindowRecord(HWND handle) {
-    Slot* slot = FindSlot(handle);
-    if (slot == nullptr) {
-        return;
-    }
-    slot->window.reset();
-    slot->generation = slot->generation % kGenerationMask + 1;
-    Tables& tables = TheTables();
-    tables.freeSlots.push_back(static_cast<std::size_t>(slot - tables.slots.data()));
+    TheTables().windows.Remove(reinterpret_cast<std::uintptr_t>(handle));
 }
 
 std::shared_ptr<WindowClass> FindClassRecord(const std::string& name) {
@@ -208,12 +170,11 @@ void RemoveClassRecord(const std::shared_ptr<WindowClass>& windowClass) {
 
 std::vector<HWND> WindowsOfThread(DWORD threadId) {
     std::vector<HWND> windows;
-    for (const Slot& slot : TheTables().slots) {
-        if (slot.window && slot.window->threadId == threadId &&
-            slot.window->state != WindowState::Gone) {
-            windows.push_back(slot.window->handle);
+    TheTables().windows.ForEach([&](const Window& window) {
+        if (window.threadId == threadId && window.state != WindowState::Gone) {
+            windows.push_back(window.handle);
         }
-    }
+    });
     return windows;
 }
 

@@ -66,6 +66,8 @@ inline WindowLock LockWindows() {
 // With the window mutex held: the live window behind `handle` (creating, alive or being
 // destroyed), or null.
 Window* FindWindowRecord(HWND handle);
+// The same, setting ERROR_INVALID_WINDOW_HANDLE when there is none (the calls that fail then).
+Window* FindWindowRecordOrFail(HWND handle);
 std::shared_ptr<Window> ShareWindowRecord(HWND handle);
 // Takes the window mutex: the record, or null with ERROR_INVALID_WINDOW_HANDLE.
 std::shared_ptr<Window> ReferenceWindow(HWND handle);

@@ -53,9 +53,8 @@ void Descendants(HWND parent, std::vector<HWND>& out) {
 
 HWND GetParent(HWND window) {
     WindowLock lock = win32::LockWindows();
-    const Window* record = win32::FindWindowRecord(window);
+    const Window* record = win32::FindWindowRecordOrFail(window);
     if (record == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     // As on Win32: a child's parent, a popup's owner, nothing for an overlapped window.
@@ -94,9 +93,8 @@ HWND SetParent(HWND child, HWND newParent) {
 
 HWND GetAncestor(HWND window, UINT relation) {
     WindowLock lock = win32::LockWindows();
-    const Window* record = win32::FindWindowRecord(window);
+    const Window* record = win32::FindWindowRecordOrFail(window);
     if (record == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     switch (relation) {
@@ -121,9 +119,8 @@ HWND GetAncestor(HWND window, UINT relation) {
 
 HWND GetWindow(HWND window, UINT relation) {
     WindowLock lock = win32::LockWindows();
-    const Window* record = win32::FindWindowRecord(window);
+    const Window* record = win32::FindWindowRecordOrFail(window);
     if (record == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     if (relation == GW_CHILD) {
@@ -219,9 +216,8 @@ DWORD GetCurrentProcessId() {
 
 HWND GetDlgItem(HWND dialog, int id) {
     WindowLock lock = win32::LockWindows();
-    const Window* record = win32::FindWindowRecord(dialog);
+    const Window* record = win32::FindWindowRecordOrFail(dialog);
     if (record == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     for (HWND child : record->children) {
@@ -236,9 +232,8 @@ HWND GetDlgItem(HWND dialog, int id) {
 
 int GetDlgCtrlID(HWND window) {
     WindowLock lock = win32::LockWindows();
-    const Window* record = win32::FindWindowRecord(window);
+    const Window* record = win32::FindWindowRecordOrFail(window);
     if (record == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     return record->IsChildStyle() ? static_cast<int>(record->id) : 0;

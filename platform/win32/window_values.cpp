@@ -45,9 +45,8 @@ T ExchangeExtra(Window& record, int index, T value) {
 
 LONG_PTR GetLong(HWND window, int index) {
     WindowLock lock = win32::LockWindows();
-    const Window* record = win32::FindWindowRecord(window);
+    const Window* record = win32::FindWindowRecordOrFail(window);
     if (record == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     switch (index) {
@@ -75,9 +74,8 @@ LONG_PTR GetLong(HWND window, int index) {
 
 LONG_PTR SetLong(HWND window, int index, LONG_PTR value, bool unicode) {
     WindowLock lock = win32::LockWindows();
-    Window* record = win32::FindWindowRecord(window);
+    Window* record = win32::FindWindowRecordOrFail(window);
     if (record == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     LONG_PTR previous = 0;
@@ -149,9 +147,8 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
 LONG GetWindowLongA(HWND window, int index) {
     if (index >= 0) {
         WindowLock lock = win32::LockWindows();
-        const Window* record = win32::FindWindowRecord(window);
+        const Window* record = win32::FindWindowRecordOrFail(window);
         if (record == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }
         return ReadExtra<LONG>(*record, index);
@@ -162,9 +159,8 @@ LONG GetWindowLongA(HWND window, int index) {
 LONG SetWindowLongA(HWND window, int index, LONG value) {
     if (index >= 0) {
         WindowLock lock = win32::LockWindows();
-        Window* record = win32::FindWindowRecord(window);
+        Window* record = win32::FindWindowRecordOrFail(window);
         if (record == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }
         return ExchangeExtra<LONG>(*record, index, value);

@@ -169,6 +169,34 @@ std::optional<std::string> GuidOf(WzcForm form, const INTF_ENTRY* entry) {
     return win32::WideToUtf8(*name);
 }
 
+// What a call on one interface checks first: the local system only (no server named), an entry
+// given, the system's form of the entry, and the interface's GUID read from it.
+struct InterfaceCall {
+    WzcForm form{};
+    std::string guid;
+};
+
+DWORD StartInterfaceCall(LPWSTR server, const INTF_ENTRY* entry, InterfaceCall& call) {
+    if (server != nullptr && *server != 0) {
+        return RPC_S_SERVER_UNAVAILABLE;
+    }
+    if (entry == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    DWORD error = ERROR_SUCCESS;
+    const std::optional<WzcForm> form = CurrentForm(&error);
+    if (!form) {
+        return error;
+    }
+    std::optional<std::string> guid = GuidOf(*form, entry);
+    if (!guid) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    call.form = *form;
+    call.guid = std::move(*guid);
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 DWORD WZCEnumInterfaces(LPWSTR pSrvAddr, PINTFS_KEY_TABLE pIntfs) {
@@ -201,23 +229,12 @@ DWORD WZCEnumInterfaces(LPWSTR pSrvAddr, PINTFS_KEY_TABLE pIntfs) {
 }
 
 DWORD WZCQueryInterface(LPWSTR pSrvAddr, DWORD dwInFlags, PINTF_ENTRY pIntf, LPDWORD pdwOutFlags) {
-    if (pSrvAddr != nullptr && *pSrvAddr != 0) {
-        return RPC_S_SERVER_UNAVAILABLE;
-    }
-    if (pIntf == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    DWORD error = ERROR_SUCCESS;
-    std::optional<WzcForm> form = CurrentForm(&error);
-    if (!form) {
+    InterfaceCall call;
+    if (const DWORD error = StartInterfaceCall(pSrvAddr, pIntf, call); error != ERROR_SUCCESS) {
         return error;
     }
-    std::optional<std::string> guid = GuidOf(*form, pIntf);
-    if (!guid) {
-        return ERROR_INVALID_PARAMETER;
-    }
     std::optional<transport::WzcAnswer> answer =
-        AskSystem(transport::WzcQueryInterface{*guid, dwInFlags});
+        AskSystem(transport::WzcQueryInterface{call.guid, dwInFlags});
     if (!answer) {
         return RPC_S_SERVER_UNAVAILABLE;
     }
@@ -228,17 +245,17 @@ DWORD WZCQueryInterface(LPWSTR pSrvAddr, DWORD dwInFlags, PINTF_ENTRY pIntf, LPD
     if (description == nullptr) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
-    if (*form == WzcForm::Ce) {
+    if (call.form == WzcForm::Ce) {
         pIntf->wszDescr = description;
         pIntf->dwCtlFlags = answer->ctlFlags;
         pIntf->dwCapabilities = answer->capabilities;
     } else {
         auto* bytes = reinterpret_cast<BYTE*>(pIntf);
-        IntfEntryFields fields = DecodeIntfEntry(LayoutOf(*form), bytes);
+        IntfEntryFields fields = DecodeIntfEntry(LayoutOf(call.form), bytes);
         fields.descrAddress = WindowAddress(description);
         fields.ctlFlags = answer->ctlFlags;
         fields.capabilities = answer->capabilities;
-        const auto encoded = EncodeIntfEntry(LayoutOf(*form), fields);
+        const auto encoded = EncodeIntfEntry(LayoutOf(call.form), fields);
         // Only the members this system fills; the rest of the caller's entry stays as it was.
         std::memcpy(bytes, encoded.data(), 8);
         std::memcpy(bytes + 32, encoded.data() + 32, 8);
@@ -250,27 +267,16 @@ DWORD WZCQueryInterface(LPWSTR pSrvAddr, DWORD dwInFlags, PINTF_ENTRY pIntf, LPD
 }
 
 DWORD WZCSetInterface(LPWSTR pSrvAddr, DWORD dwInFlags, PINTF_ENTRY pIntf, LPDWORD pdwOutFlags) {
-    if (pSrvAddr != nullptr && *pSrvAddr != 0) {
-        return RPC_S_SERVER_UNAVAILABLE;
-    }
-    if (pIntf == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    DWORD error = ERROR_SUCCESS;
-    std::optional<WzcForm> form = CurrentForm(&error);
-    if (!form) {
+    InterfaceCall call;
+    if (const DWORD error = StartInterfaceCall(pSrvAddr, pIntf, call); error != ERROR_SUCCESS) {
         return error;
     }
-    std::optional<std::string> guid = GuidOf(*form, pIntf);
-    if (!guid) {
-        return ERROR_INVALID_PARAMETER;
-    }
     const DWORD ctlFlags =
-        *form == WzcForm::Ce
+        call.form == WzcForm::Ce
             ? pIntf->dwCtlFlags
-            : DecodeIntfEntry(LayoutOf(*form), reinterpret_cast<const BYTE*>(pIntf)).ctlFlags;
+            : DecodeIntfEntry(LayoutOf(call.form), reinterpret_cast<const BYTE*>(pIntf)).ctlFlags;
     std::optional<transport::WzcAnswer> answer =
-        AskSystem(transport::WzcSetInterface{*guid, dwInFlags, ctlFlags});
+        AskSystem(transport::WzcSetInterface{call.guid, dwInFlags, ctlFlags});
     if (!answer) {
         return RPC_S_SERVER_UNAVAILABLE;
     }

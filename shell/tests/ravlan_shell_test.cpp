@@ -29,6 +29,7 @@
 #include "ravlan_ids.h"
 #include "ravlan_resources.h"
 #include "status_page.h"
+#include "testing/settle.h"
 #include "win32/tests/thread_helpers.h"
 #include "win32/window_table.h"
 
@@ -127,12 +128,7 @@ class RavlanShellTest : public InProcessComputer {
     // `done` holds.
     template <class Done>
     void Settle(Done done, std::chrono::nanoseconds limit = 30s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            clock->RunUntilIdle();
-            std::this_thread::sleep_for(200us);
-        }
-        clock->RunUntilIdle();
+        testing_support::Settle(clock.clock(), done, limit);
     }
     // Ends the utility (if it still runs) and waits for its thread.
     void Stop() {

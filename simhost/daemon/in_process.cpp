@@ -5,7 +5,7 @@
 #include <optional>
 #include <thread>
 
-#include "simhost/daemon/window_memory.h"
+#include "ddk/io_window_memory.h"
 #include "win32/clock.h"
 #include "win32/sync.h"
 #include "win32/wait.h"
@@ -161,7 +161,7 @@ std::shared_ptr<simclient::Connection> ConnectInProcess(KernelEndpoint& kernel,
                                                         pid_t pid, SessionLimits limits,
                                                         std::shared_ptr<DesktopService> desktop,
                                                         std::shared_ptr<SystemEndpoint> system) {
-    auto memory = std::make_shared<WindowMemory>(iowindow::IoWindowView(window));
+    auto memory = std::make_shared<IoWindowMemory>(iowindow::IoWindowView(window));
     auto link = std::make_unique<InProcessLink>(kernel, std::move(memory), pid, limits,
                                                 std::move(desktop), std::move(system));
     return simclient::Connection::Create(std::move(link), std::move(window));

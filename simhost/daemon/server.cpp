@@ -11,10 +11,10 @@
 #include <utility>
 #include <variant>
 
+#include "ddk/io_window_memory.h"
 #include "iowindow/io_window_view.h"
 #include "simhost/daemon/session.h"
 #include "simhost/daemon/socket_sink.h"
-#include "simhost/daemon/window_memory.h"
 #include "simhost/transport/codec.h"
 #include "simhost/transport/request_channel.h"
 #include "win32/message_ids.h"
@@ -122,7 +122,7 @@ std::optional<Accepted> Handshake(int socket, std::chrono::milliseconds timeout,
     if (!view) {
         return refuse("the I/O window is not a sealed memfd of the size it claims");
     }
-    accepted.memory = std::make_shared<WindowMemory>(std::move(*view));
+    accepted.memory = std::make_shared<IoWindowMemory>(std::move(*view));
     if (hello->channelSize != 0) {
         accepted.channel = hello->channelSize == kChannelSize && hello->channelAddress % 4 == 0
                                ? accepted.memory->Translate(hello->channelAddress, kChannelSize)

@@ -22,6 +22,7 @@
 #include "ravlance_app.h"
 #include "ravlance_ids.h"
 #include "ravlance_resources.h"
+#include "testing/settle.h"
 #include "win32/debug_output.h"
 #include "win32/tests/thread_helpers.h"
 #include "win32/window_table.h"
@@ -110,12 +111,7 @@ class RavlanCeShellTest : public CeComputer {
     }
     template <class Done>
     void Settle(Done done, std::chrono::nanoseconds limit = 30s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            clock->RunUntilIdle();
-            std::this_thread::sleep_for(200us);
-        }
-        clock->RunUntilIdle();
+        testing_support::Settle(clock.clock(), done, limit);
     }
     bool Ended() { return thread == nullptr || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }
     void Stop() {

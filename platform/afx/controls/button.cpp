@@ -90,11 +90,8 @@ void Click(HWND window) {
 }  // namespace
 
 LRESULT ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    KeepControlState<ButtonState>(window, message);
     switch (message) {
-        case WM_NCCREATE:
-        case WM_NCDESTROY:
-            KeepControlState(window, message, ButtonState{});
-            break;
         case BM_GETCHECK:
             return IsCheckable(TypeOf(window)) ? GetCheck(window) : BST_UNCHECKED;
         case BM_SETCHECK:
@@ -201,12 +198,10 @@ LRESULT ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             Click(window);
             return TRUE;
         }
-        case AFXM_INPUT_FOCUS:
-            return FocusByInput(window);
         default:
             break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return FocusableControlDefault(window, message, wParam, lParam);
 }
 
 }  // namespace afx::detail

@@ -240,11 +240,8 @@ LRESULT Step(HWND window, int delta, bool isCombo) {
 }  // namespace
 
 LRESULT ComboBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    KeepControlState<ComboBoxState>(window, message);
     switch (message) {
-        case WM_NCCREATE:
-        case WM_NCDESTROY:
-            KeepControlState(window, message, ComboBoxState{});
-            break;
         case WM_SETTEXT:
             if (IsDropList(window)) {
                 return CB_ERR;  // a drop list shows only its strings
@@ -320,8 +317,6 @@ LRESULT ComboBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             NotifyParentCommand(window, CBN_EDITCHANGE);
             return TRUE;
         }
-        case AFXM_INPUT_FOCUS:
-            return FocusByInput(window);
         default:
             if (auto result = ListMessage(window, message, wParam, lParam, kComboMessages, true,
                                           (StyleOf(window) & CBS_SORT) != 0)) {
@@ -329,15 +324,12 @@ LRESULT ComboBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             }
             break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return FocusableControlDefault(window, message, wParam, lParam);
 }
 
 LRESULT ListBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    KeepControlState<ListBoxState>(window, message);
     switch (message) {
-        case WM_NCCREATE:
-        case WM_NCDESTROY:
-            KeepControlState(window, message, ListBoxState{});
-            break;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_KEYDOWN:
@@ -349,8 +341,6 @@ LRESULT ListBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         case AFXM_INPUT_SELECT:
         case AFXM_INPUT_CLICK:
             return Choose(window, wParam, false);
-        case AFXM_INPUT_FOCUS:
-            return FocusByInput(window);
         default:
             if (auto result = ListMessage(window, message, wParam, lParam, kListMessages, false,
                                           (StyleOf(window) & LBS_SORT) != 0)) {
@@ -358,7 +348,7 @@ LRESULT ListBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             }
             break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return FocusableControlDefault(window, message, wParam, lParam);
 }
 
 }  // namespace afx::detail

@@ -2,9 +2,11 @@
 // control classes.
 #include "afx/controls/control_base.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
+#include "afx/controls/control_input.h"
 #include "afx/controls/control_procedures.h"
 #include "win32/window_generic.h"
 
@@ -60,6 +62,22 @@ LRESULT FocusByInput(HWND window) {
     }
     SetFocus(window);
     return GetFocus() == window ? TRUE : FALSE;
+}
+
+LRESULT FocusableControlDefault(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == AFXM_INPUT_FOCUS) {
+        return FocusByInput(window);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void CopyTextOut(const std::string& text, LPSTR buffer, int size) {
+    if (buffer == nullptr || size <= 0) {
+        return;
+    }
+    const std::size_t length = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
 }
 
 int CharacterCount(const std::string& text) {

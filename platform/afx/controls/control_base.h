@@ -28,11 +28,17 @@ bool TakesInput(HWND window);
 // A person's move of the focus to the control (AFXM_INPUT_FOCUS): TRUE when it took the focus,
 // FALSE when it does not take input.
 LRESULT FocusByInput(HWND window);
+// The tail of the procedures of controls a person can focus: AFXM_INPUT_FOCUS moves the focus
+// there (FocusByInput), every other message goes to DefWindowProcA.
+LRESULT FocusableControlDefault(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // UTF-8 helpers: characters counted, a text cut to `count` characters, the last one dropped.
 int CharacterCount(const std::string& text);
 std::string FirstCharacters(const std::string& text, int count);
 void DropLastCharacter(std::string& text);
+// Copies `text` into a caller's buffer of `size` bytes, cut to fit and always terminated (the
+// ...A requests that read an item's text: LVM_GETITEMTEXTA, LVM_GETCOLUMNA, TCM_GETITEMA).
+void CopyTextOut(const std::string& text, LPSTR buffer, int size);
 
 // Registers the control classes once per process (InitCommonControls calls it).
 void RegisterControlClasses();

@@ -236,6 +236,23 @@ bool WithControlState(HWND window, Body&& body) {
     return kept;
 }
 
+// Runs `body` with the record of kind `State` and its entry `index` of `entries` (a list view's
+// columns, a tab control's tabs); TRUE when the control has that entry. For the messages that
+// name an entry by wParam.
+template <class State, class Entry, class Body>
+LRESULT WithControlEntry(HWND window, WPARAM index, std::vector<Entry> State::*entries,
+                         Body&& body) {
+    bool found = false;
+    WithControlState<State>(window, [&](State& state) {
+        std::vector<Entry>& list = state.*entries;
+        if (index < list.size()) {
+            found = true;
+            body(state, list[index]);
+        }
+    });
+    return found ? TRUE : FALSE;
+}
+
 // Whether the class library's creation hook runs when the record is made: every control and
 // dialog runs it, so a C++ object being created is attached in time for WM_NCCREATE and
 // WM_CREATE; a popup menu belongs to no object.
@@ -246,6 +263,13 @@ enum class CreationHookUse { Run, Skip };
 // record goes. Any other message is left alone.
 void KeepControlState(HWND window, UINT message, ControlState initial,
                       CreationHookUse hook = CreationHookUse::Run);
+// The same for a kind whose record starts empty, called first for every message.
+template <class State>
+void KeepControlState(HWND window, UINT message) {
+    if (message == WM_NCCREATE || message == WM_NCDESTROY) {
+        KeepControlState(window, message, State{});
+    }
+}
 
 template <class State>
 std::optional<State> ReadControlState(HWND window) {

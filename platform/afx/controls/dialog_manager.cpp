@@ -167,11 +167,8 @@ LRESULT DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }  // namespace afx
 
 LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    afx::KeepControlState<afx::DialogState>(dialog, message);
     switch (message) {
-        case WM_NCCREATE:
-        case WM_NCDESTROY:
-            afx::KeepControlState(dialog, message, afx::DialogState{});
-            break;
         case WM_INITDIALOG:
             return TRUE;
         case DM_GETDEFID: {

@@ -257,12 +257,10 @@ LRESULT EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             Changed(window, true);
             return TRUE;
         }
-        case AFXM_INPUT_FOCUS:
-            return FocusByInput(window);
         default:
             break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return FocusableControlDefault(window, message, wParam, lParam);
 }
 
 }  // namespace afx::detail

@@ -73,13 +73,17 @@ void ApplyState(ListViewState& list, DWORD style, int index, UINT state, UINT ma
     }
 }
 
-void CopyOut(const std::string& text, LPSTR buffer, int size) {
-    if (buffer == nullptr || size <= 0) {
-        return;
+// The parts of `request` its mask names, stored in `column` (LVM_INSERTCOLUMNA, LVM_SETCOLUMNA).
+void StoreColumn(const LVCOLUMNA& request, ListViewColumn& column) {
+    if ((request.mask & LVCF_TEXT) != 0 && request.pszText != nullptr) {
+        column.text = request.pszText;
     }
-    const std::size_t length = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
+    if ((request.mask & LVCF_WIDTH) != 0) {
+        column.width = request.cx;
+    }
+    if ((request.mask & LVCF_FMT) != 0) {
+        column.format = request.fmt;
+    }
 }
 
 std::string& Cell(ListViewItem& item, int subItem) {
@@ -191,11 +195,11 @@ LRESULT GetItem(HWND window, LVITEMA* request) {
         found = true;
         ListViewItem& item = list.items[static_cast<std::size_t>(request->iItem)];
         if ((request->mask & LVIF_TEXT) != 0) {
-            CopyOut(request->iSubItem >= 0 &&
-                            static_cast<std::size_t>(request->iSubItem) < item.cells.size()
-                        ? item.cells[static_cast<std::size_t>(request->iSubItem)]
-                        : std::string(),
-                    request->pszText, request->cchTextMax);
+            CopyTextOut(request->iSubItem >= 0 &&
+                                static_cast<std::size_t>(request->iSubItem) < item.cells.size()
+                            ? item.cells[static_cast<std::size_t>(request->iSubItem)]
+                            : std::string(),
+                        request->pszText, request->cchTextMax);
         }
         if ((request->mask & LVIF_PARAM) != 0) {
             request->lParam = item.data;
@@ -324,11 +328,8 @@ LRESULT Click(HWND window, int row, bool notifyClick) {
 }  // namespace
 
 LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    KeepControlState<ListViewState>(window, message);
     switch (message) {
-        case WM_NCCREATE:
-        case WM_NCDESTROY:
-            KeepControlState(window, message, ListViewState{});
-            break;
         case LVM_INSERTCOLUMNA: {
             const auto* request = reinterpret_cast<const LVCOLUMNA*>(lParam);
             if (request == nullptr) {
@@ -337,15 +338,7 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             LRESULT index = -1;
             WithControlState<ListViewState>(window, [&](ListViewState& list) {
                 ListViewColumn column;
-                if ((request->mask & LVCF_TEXT) != 0 && request->pszText != nullptr) {
-                    column.text = request->pszText;
-                }
-                if ((request->mask & LVCF_WIDTH) != 0) {
-                    column.width = request->cx;
-                }
-                if ((request->mask & LVCF_FMT) != 0) {
-                    column.format = request->fmt;
-                }
+                StoreColumn(*request, column);
                 const int at =
                     std::clamp(static_cast<int>(wParam), 0, static_cast<int>(list.columns.size()));
                 list.columns.insert(list.columns.begin() + at, column);
@@ -357,65 +350,43 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case LVM_SETCOLUMNA:
         case LVM_GETCOLUMNA: {
             auto* request = reinterpret_cast<LVCOLUMNA*>(lParam);
-            bool found = false;
-            WithControlState<ListViewState>(window, [&](ListViewState& list) {
-                if (request == nullptr || wParam >= list.columns.size()) {
-                    return;
-                }
-                found = true;
-                ListViewColumn& column = list.columns[wParam];
+            if (request == nullptr) {
+                return FALSE;
+            }
+            const auto exchange = [&](ListViewState&, ListViewColumn& column) {
                 if (message == LVM_SETCOLUMNA) {
-                    if ((request->mask & LVCF_TEXT) != 0 && request->pszText != nullptr) {
-                        column.text = request->pszText;
-                    }
-                    if ((request->mask & LVCF_WIDTH) != 0) {
-                        column.width = request->cx;
-                    }
-                    if ((request->mask & LVCF_FMT) != 0) {
-                        column.format = request->fmt;
-                    }
-                } else {
-                    if ((request->mask & LVCF_TEXT) != 0) {
-                        CopyOut(column.text, request->pszText, request->cchTextMax);
-                    }
-                    request->cx = column.width;
-                    request->fmt = column.format;
-                }
-            });
-            return found ? TRUE : FALSE;
-        }
-        case LVM_DELETECOLUMN: {
-            bool found = false;
-            WithControlState<ListViewState>(window, [&](ListViewState& list) {
-                if (wParam >= list.columns.size()) {
+                    StoreColumn(*request, column);
                     return;
                 }
-                found = true;
-                list.columns.erase(list.columns.begin() + static_cast<std::ptrdiff_t>(wParam));
-                for (ListViewItem& item : list.items) {
-                    if (wParam > 0 && item.cells.size() > wParam) {
-                        item.cells.erase(item.cells.begin() + static_cast<std::ptrdiff_t>(wParam));
+                if ((request->mask & LVCF_TEXT) != 0) {
+                    CopyTextOut(column.text, request->pszText, request->cchTextMax);
+                }
+                request->cx = column.width;
+                request->fmt = column.format;
+            };
+            return WithControlEntry(window, wParam, &ListViewState::columns, exchange);
+        }
+        case LVM_DELETECOLUMN:
+            return WithControlEntry(
+                window, wParam, &ListViewState::columns, [&](ListViewState& list, ListViewColumn&) {
+                    list.columns.erase(list.columns.begin() + static_cast<std::ptrdiff_t>(wParam));
+                    for (ListViewItem& item : list.items) {
+                        if (wParam > 0 && item.cells.size() > wParam) {
+                            item.cells.erase(item.cells.begin() +
+                                             static_cast<std::ptrdiff_t>(wParam));
+                        }
                     }
-                }
-            });
-            return found ? TRUE : FALSE;
-        }
-        case LVM_SETCOLUMNWIDTH: {
-            bool found = false;
-            WithControlState<ListViewState>(window, [&](ListViewState& list) {
-                if (wParam >= list.columns.size()) {
-                    return;
-                }
-                found = true;
-                const int width = static_cast<int>(lParam);
-                list.columns[wParam].width =
-                    width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER
-                        ? AutoWidth(list, static_cast<int>(wParam),
-                                    width == LVSCW_AUTOSIZE_USEHEADER)
-                        : width;
-            });
-            return found ? TRUE : FALSE;
-        }
+                });
+        case LVM_SETCOLUMNWIDTH:
+            return WithControlEntry(
+                window, wParam, &ListViewState::columns,
+                [&](ListViewState& list, ListViewColumn& column) {
+                    const int width = static_cast<int>(lParam);
+                    column.width = width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER
+                                       ? AutoWidth(list, static_cast<int>(wParam),
+                                                   width == LVSCW_AUTOSIZE_USEHEADER)
+                                       : width;
+                });
         case LVM_GETCOLUMNWIDTH: {
             LRESULT width = 0;
             WithControlState<ListViewState>(window, [&](ListViewState& list) {
@@ -597,12 +568,10 @@ LRESULT ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return static_cast<LONG_PTR>(wParam) < 0
                        ? FALSE
                        : Click(window, static_cast<int>(wParam), false);
-        case AFXM_INPUT_FOCUS:
-            return FocusByInput(window);
         default:
             break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return FocusableControlDefault(window, message, wParam, lParam);
 }
 
 }  // namespace afx::detail

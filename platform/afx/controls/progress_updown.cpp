@@ -98,11 +98,8 @@ LRESULT StepUpDown(HWND window, int delta) {
 }  // namespace
 
 LRESULT ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    KeepControlState<ProgressState>(window, message);
     switch (message) {
-        case WM_NCCREATE:
-        case WM_NCDESTROY:
-            KeepControlState(window, message, ProgressState{});
-            break;
         case PBM_SETRANGE:
         case PBM_SETRANGE32: {
             LRESULT previous = 0;
@@ -165,19 +162,14 @@ LRESULT ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 LRESULT UpDownProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    KeepControlState<UpDownState>(window, message);
     switch (message) {
-        case WM_NCCREATE:
-            KeepControlState(window, message, UpDownState{});
-            break;
         case WM_CREATE:
             if ((StyleOf(window) & UDS_AUTOBUDDY) != 0) {
                 const HWND buddy = GetWindow(window, GW_HWNDPREV);
                 WithControlState<UpDownState>(window,
                                               [&](UpDownState& updown) { updown.buddy = buddy; });
             }
-            break;
-        case WM_NCDESTROY:
-            KeepControlState(window, message, UpDownState{});
             break;
         case UDM_SETRANGE:
         case UDM_SETRANGE32:

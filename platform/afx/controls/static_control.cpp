@@ -8,11 +8,8 @@
 namespace afx::detail {
 
 LRESULT StaticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    KeepControlState<StaticState>(window, message);
     switch (message) {
-        case WM_NCCREATE:
-        case WM_NCDESTROY:
-            KeepControlState(window, message, StaticState{});
-            break;
         case STM_SETICON:
         case STM_SETIMAGE: {
             HANDLE previous = nullptr;

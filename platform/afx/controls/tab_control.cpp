@@ -2,7 +2,6 @@
 // another tab sends TCN_SELCHANGING (which may refuse it) and TCN_SELCHANGE; a program's
 // TCM_SETCURSEL sends nothing, as on Win32.
 #include <algorithm>
-#include <cstring>
 
 #include "afx/controls/control_base.h"
 #include "afx/controls/control_input.h"
@@ -66,11 +65,8 @@ LRESULT Choose(HWND window, WPARAM index) {
 }  // namespace
 
 LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    KeepControlState<TabState>(window, message);
     switch (message) {
-        case WM_NCCREATE:
-        case WM_NCDESTROY:
-            KeepControlState(window, message, TabState{});
-            break;
         case TCM_INSERTITEMA: {
             const auto* request = reinterpret_cast<const TCITEMA*>(lParam);
             if (request == nullptr) {
@@ -105,43 +101,37 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case TCM_SETITEMA:
         case TCM_GETITEMA: {
             auto* request = reinterpret_cast<TCITEMA*>(lParam);
-            bool found = false;
-            WithControlState<TabState>(window, [&](TabState& tab) {
-                if (request == nullptr || wParam >= tab.tabs.size()) {
-                    return;
-                }
-                found = true;
-                TabItem& item = tab.tabs[wParam];
-                if (message == TCM_SETITEMA) {
-                    if ((request->mask & TCIF_TEXT) != 0 && request->pszText != nullptr) {
-                        item.text = request->pszText;
+            if (request == nullptr) {
+                return FALSE;
+            }
+            const LRESULT found =
+                WithControlEntry(window, wParam, &TabState::tabs, [&](TabState&, TabItem& item) {
+                    if (message == TCM_SETITEMA) {
+                        if ((request->mask & TCIF_TEXT) != 0 && request->pszText != nullptr) {
+                            item.text = request->pszText;
+                        }
+                        if ((request->mask & TCIF_PARAM) != 0) {
+                            item.data = request->lParam;
+                        }
+                        if ((request->mask & TCIF_IMAGE) != 0) {
+                            item.image = request->iImage;
+                        }
+                        return;
+                    }
+                    if ((request->mask & TCIF_TEXT) != 0) {
+                        CopyTextOut(item.text, request->pszText, request->cchTextMax);
                     }
                     if ((request->mask & TCIF_PARAM) != 0) {
-                        item.data = request->lParam;
+                        request->lParam = item.data;
                     }
                     if ((request->mask & TCIF_IMAGE) != 0) {
-                        item.image = request->iImage;
+                        request->iImage = item.image;
                     }
-                    return;
-                }
-                if ((request->mask & TCIF_TEXT) != 0 && request->pszText != nullptr &&
-                    request->cchTextMax > 0) {
-                    const std::size_t length = std::min(
-                        item.text.size(), static_cast<std::size_t>(request->cchTextMax - 1));
-                    std::memcpy(request->pszText, item.text.data(), length);
-                    request->pszText[length] = '\0';
-                }
-                if ((request->mask & TCIF_PARAM) != 0) {
-                    request->lParam = item.data;
-                }
-                if ((request->mask & TCIF_IMAGE) != 0) {
-                    request->iImage = item.image;
-                }
-            });
+                });
             if (found && message == TCM_SETITEMA) {
                 InvalidateRect(window, nullptr, FALSE);
             }
-            return found ? TRUE : FALSE;
+            return found;
         }
         case TCM_DELETEITEM:
         case TCM_DELETEALLITEMS: {
@@ -271,12 +261,10 @@ LRESULT TabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case AFXM_INPUT_CLICK:
         case AFXM_INPUT_SELECT:
             return Choose(window, wParam);
-        case AFXM_INPUT_FOCUS:
-            return FocusByInput(window);
         default:
             break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return FocusableControlDefault(window, message, wParam, lParam);
 }
 
 }  // namespace afx::detail

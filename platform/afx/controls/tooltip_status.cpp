@@ -28,11 +28,8 @@ std::string ToolText(const TOOLINFOA* info) {
 
 LRESULT ToolTipProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto* info = reinterpret_cast<const TOOLINFOA*>(lParam);
+    KeepControlState<ToolTipState>(window, message);
     switch (message) {
-        case WM_NCCREATE:
-        case WM_NCDESTROY:
-            KeepControlState(window, message, ToolTipState{});
-            break;
         case TTM_ACTIVATE:
             WithControlState<ToolTipState>(window,
                                            [&](ToolTipState& tip) { tip.active = wParam != 0; });
@@ -84,11 +81,8 @@ LRESULT ToolTipProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 LRESULT StatusBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    KeepControlState<StatusBarState>(window, message);
     switch (message) {
-        case WM_NCCREATE:
-        case WM_NCDESTROY:
-            KeepControlState(window, message, StatusBarState{});
-            break;
         case SB_SETPARTS: {
             const int count = static_cast<int>(wParam);
             if (count <= 0 || count > 256) {

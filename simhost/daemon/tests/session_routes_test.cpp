@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "ddk/io_manager.h"
+#include "ddk/io_window_memory.h"
 #include "iowindow/io_window_view.h"
 #include "simhost/daemon/io_manager_endpoint.h"
 #include "simhost/daemon/session.h"
-#include "simhost/daemon/window_memory.h"
 #include "simhost/transport/request_channel.h"
 #include "win32/errors.h"
 
@@ -38,7 +38,7 @@ class FrameList final : public FrameSink {
 class SessionRoutesTest : public ::testing::Test {
   protected:
     Session MakeSession() {
-        return Session(endpoint, std::make_shared<WindowMemory>(iowindow::IoWindowView(window)),
+        return Session(endpoint, std::make_shared<IoWindowMemory>(iowindow::IoWindowView(window)),
                        sink, 7);
     }
 

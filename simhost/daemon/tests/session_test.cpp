@@ -10,13 +10,13 @@
 #include <variant>
 
 #include "ddk/io_manager.h"
+#include "ddk/io_window_memory.h"
 #include "iowindow/io_window_view.h"
 #include "sim_test_client.h"
 #include "sim_test_driver.h"
 #include "simhost/daemon/in_process.h"
 #include "simhost/daemon/io_manager_endpoint.h"
 #include "simhost/daemon/session.h"
-#include "simhost/daemon/window_memory.h"
 #include "simhost/transport/request_channel.h"
 #include "win32/errors.h"
 #include "win32/file.h"
@@ -72,7 +72,7 @@ class SessionTest : public ::testing::Test {
     }
 
     std::shared_ptr<UserMemory> MemoryOf(const std::shared_ptr<iowindow::IoWindow>& window) {
-        return std::make_shared<WindowMemory>(iowindow::IoWindowView(window));
+        return std::make_shared<IoWindowMemory>(iowindow::IoWindowView(window));
     }
 
     Kernel kernel;

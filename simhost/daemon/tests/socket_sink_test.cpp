@@ -8,9 +8,9 @@
 
 #include <variant>
 
+#include "ddk/io_window_memory.h"
 #include "iowindow/io_window.h"
 #include "simhost/daemon/socket_sink.h"
-#include "simhost/daemon/window_memory.h"
 #include "simhost/transport/request_channel.h"
 #include "win32/ntstatus.h"
 
@@ -27,7 +27,7 @@ class SocketSinkTest : public ::testing::Test {
         channel = window->Allocate(kChannelSize);
         ring = ChannelReader(channel.Data() + kCompletionRingOffset);
         sink = std::make_shared<SocketSink>(pair[0]);
-        sink->UseCompletionRing(std::make_shared<WindowMemory>(iowindow::IoWindowView(window)),
+        sink->UseCompletionRing(std::make_shared<IoWindowMemory>(iowindow::IoWindowView(window)),
                                 channel.Data() + kCompletionRingOffset);
     }
     void TearDown() override {
