@@ -1,6 +1,7 @@
 // RavlanCE's Config page end to end, as a script drives it through `simhost ui` on the CE
 // scenario: the device chosen in the selection dialog, the SSID of a network in the air typed
-// with a network type that reaches it, and "Apply": the simulated adapter joins that network.
+// with a network type that reaches it, and "Apply": the simulated adapter joins that network, and
+// the Status page shows the link and the address the network hands out.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -122,6 +123,30 @@ TEST_F(RavlanCeConfigEndToEndTest, AnSsidOfANetworkInTheAirAppliedIsJoined) {
     const Ran box = Run({SIMHOST_BIN, "--dir", directory, "ui", "msgbox"});
     EXPECT_NE(box.code, 0) << "no message: " << box.out;
     EXPECT_EQ(Adapter("AXCE2").value("ssid", ""), "Lobby") << "the other adapter is left alone";
+
+    // The Status page shows the link, and the address once the network has handed one out.
+    Ui({"select", kTitle, "1000", "0"});
+    json grid;
+    const auto holds = [&](const std::function<bool(const std::string&)>& wanted) {
+        for (const json& row : grid.value("items", json::array())) {
+            for (const json& cell : row) {
+                if (cell.is_string() && wanted(cell.get<std::string>())) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(Eventually(
+        [&] {
+            const json tree = Dump(kTitle);
+            const json* found = FindControl(tree, 1001);
+            grid = found != nullptr ? *found : json::object();
+            return holds([](const std::string& cell) { return cell == "Connected with Lab5"; }) &&
+                   holds([](const std::string& cell) { return cell.rfind("192.168.", 0) == 0; });
+        },
+        20s))
+        << grid.dump();
 }
 
 }  // namespace
