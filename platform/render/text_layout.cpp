@@ -23,6 +23,10 @@ bool Selected(const afx::ControlSnapshot& control, int row) {
            control.selection.end();
 }
 
+// The grid kit's window class: its grids publish their cells as a list control's rows (the
+// first row holds the column titles), so they are drawn as lists.
+constexpr const char* kGridClassName = "MFCGridCtrl";
+
 constexpr int kMaxColumn = 30;  // characters of a list column that is not the last
 
 // Characters, not bytes, of UTF-8 text.
@@ -126,7 +130,8 @@ class Layout {
             if (tabLine < 0) {
                 tabLine = static_cast<int>(lines.size()) - 1;
             }
-        } else if (IsClass(control, WC_LISTBOXA) || IsClass(control, WC_LISTVIEWA)) {
+        } else if (IsClass(control, WC_LISTBOXA) || IsClass(control, WC_LISTVIEWA) ||
+                   IsClass(control, kGridClassName)) {
             List(control, indent, mark, tail);
         } else if (IsClass(control, PROGRESS_CLASSA) && control.position && control.range) {
             const int low = control.range->first;

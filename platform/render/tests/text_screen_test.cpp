@@ -128,5 +128,29 @@ TEST(LayoutBlockTest, TheTabLineIsFixedAndTheFocusIsFound) {
     DestroyWindow(dialog);
 }
 
+TEST(LayoutBlockTest, AGridIsDrawnAsAListWithoutItsHiddenColumns) {
+    afx::ControlSnapshot grid;
+    grid.className = "MFCGridCtrl";
+    grid.visible = true;
+    grid.enabled = true;
+    grid.columnWidths = {0, 60, 40};  // column 0 keeps a key nobody sees
+    grid.items = {{"key", "SSID", "Channel"}, {"7", "Lobby", "6"}, {"9", "Office", "11"}};
+    grid.selection = {2};
+    afx::ControlSnapshot window;
+    window.className = "#32770";
+    window.text = "Survey";
+    window.visible = true;
+    window.enabled = true;
+    window.children = {grid};
+    const ScreenBlock block = LayoutWindowInRows(window, {}, 20);
+    std::string all;
+    for (const std::string& line : block.lines) {
+        all += line + "\n";
+    }
+    EXPECT_NE(all.find("Lobby"), std::string::npos) << all;
+    EXPECT_NE(all.find("|>"), std::string::npos) << "the selected row is marked: " << all;
+    EXPECT_EQ(all.find("key"), std::string::npos) << "a hidden column stays hidden: " << all;
+}
+
 }  // namespace
 }  // namespace render
