@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 #include "afx/wide_string.h"
 #include "channel_table.h"
+#include "network_texts.h"
 
 namespace {
 
@@ -15,35 +15,7 @@ CString Decimal(long value) {
     return text;
 }
 
-const char* KindOfNetwork(ULONG mode) {
-    switch (mode) {
-        case 0:
-            return "AdHoc";
-        case 1:
-            return "Infrastructure";
-        case 2:
-            return "Auto Mode";
-        default:
-            return "Unknown";
-    }
-}
-
 }  // namespace
-
-CString CeSupportedRatesText(const BYTE rates[16]) {
-    static constexpr BYTE kRates[] = {2, 4, 11, 22, 12, 18, 24, 36, 48, 72, 96, 108};
-    static const char* const kNames[] = {"1M ",  "2M ",  "5.5M ", "11M ", "6M ",  "9M ",
-                                         "12M ", "18M ", "24M ",  "36M ", "48M ", "54M "};
-    CString text;
-    for (int i = 0; i < 16; ++i) {
-        const BYTE* found = std::find(std::begin(kRates), std::end(kRates), rates[i] & 0x7F);
-        if (found == std::end(kRates)) {
-            break;
-        }
-        text += kNames[found - std::begin(kRates)];
-    }
-    return text;
-}
 
 std::array<CString, CeSurveyColumns> CeSurveyCells(const NDIS_WLAN_BSSID_EX& entry) {
     std::array<CString, CeSurveyColumns> cells;
@@ -58,10 +30,10 @@ std::array<CString, CeSurveyColumns> CeSurveyCells(const NDIS_WLAN_BSSID_EX& ent
     cells[2] = address;
     cells[3] = ChannelNameFromFrequency(entry.Configuration.DSConfig).c_str();
     cells[4] = Decimal(entry.Rssi);
-    cells[5] = entry.Privacy == 0 ? "NO" : entry.Privacy == 1 ? "YES" : "Unknown";
-    cells[6] = KindOfNetwork(static_cast<ULONG>(entry.InfrastructureMode));
+    cells[5] = PrivacyText(entry.Privacy);
+    cells[6] = NetworkKindText(static_cast<ULONG>(entry.InfrastructureMode));
     cells[7] = Decimal(static_cast<long>(entry.Configuration.BeaconPeriod));
     cells[8] = Decimal(static_cast<long>(entry.Configuration.ATIMWindow));
-    cells[9] = CeSupportedRatesText(entry.SupportedRates);
+    cells[9] = SupportedRatesText(entry.SupportedRates).c_str();
     return cells;
 }

@@ -12,6 +12,3 @@ inline constexpr int CeSurveyColumns = 10;
 
 // Column 0 (the row number) is left empty: the grid's fixed column holds it.
 std::array<CString, CeSurveyColumns> CeSurveyCells(const NDIS_WLAN_BSSID_EX& entry);
-// "1M 2M 5.5M 11M ": each rate byte without its basic-rate bit, up to the first one that is not
-// a rate of 802.11a/b/g.
-CString CeSupportedRatesText(const BYTE rates[16]);

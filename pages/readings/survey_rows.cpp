@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 #include "channel_table.h"
+#include "network_texts.h"
 #include "win32/bssid_list.h"
 
 const char* const SurveyColumnTitles[SurveyColumnCount] = {
@@ -20,40 +20,11 @@ std::string Decimal(LONG value) {
     return text;
 }
 
-const char* BssText(ULONG infrastructureMode) {
-    switch (infrastructureMode) {
-        case 0:
-            return "AdHoc";
-        case 1:
-            return "Infrastructure";
-        case 2:
-            return "Auto Mode";
-        default:
-            return "Unknown";
-    }
-}
-
 }  // namespace
 
 std::string SurveySsidText(const NDIS_802_11_SSID& ssid) {
     const ULONG length = ssid.SsidLength < 32 ? ssid.SsidLength : 32;
     return std::string(reinterpret_cast<const char*>(ssid.Ssid), length);
-}
-
-std::string SupportedRatesText(const BYTE rates[16]) {
-    static constexpr BYTE kRates[] = {2, 4, 11, 22, 12, 18, 24, 36, 48, 72, 96, 108};
-    static const char* const kNames[] = {"1M ",  "2M ",  "5.5M ", "11M ", "6M ",  "9M ",
-                                         "12M ", "18M ", "24M ",  "36M ", "48M ", "54M "};
-    std::string text;
-    for (int i = 0; i < 16; ++i) {
-        const BYTE rate = rates[i] & 0x7F;  // the basic-rate bit does not change the rate
-        const BYTE* found = std::find(std::begin(kRates), std::end(kRates), rate);
-        if (found == std::end(kRates)) {
-            break;
-        }
-        text += kNames[found - std::begin(kRates)];
-    }
-    return text;
 }
 
 SurveyRow SurveyRowOf(const NDIS_WLAN_BSSID_EX& item) {
@@ -66,8 +37,8 @@ SurveyRow SurveyRowOf(const NDIS_WLAN_BSSID_EX& item) {
     row.cells[2] = mac;
     row.cells[3] = ChannelNameFromFrequency(item.Configuration.DSConfig);
     row.cells[4] = Decimal(item.Rssi);
-    row.cells[5] = item.Privacy == 0 ? "NO" : item.Privacy == 1 ? "YES" : "Unknown";
-    row.cells[6] = BssText(item.InfrastructureMode);
+    row.cells[5] = PrivacyText(item.Privacy);
+    row.cells[6] = NetworkKindText(item.InfrastructureMode);
     row.cells[7] = Decimal(static_cast<LONG>(item.Configuration.BeaconPeriod));
     row.cells[8] = Decimal(static_cast<LONG>(item.Configuration.ATIMWindow));
     row.cells[9] = SupportedRatesText(item.SupportedRates);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "network_texts.h"  // SupportedRatesText, for the pages and ravctl
 #include "win32/ndis_wlan.h"
 #include "win32/types.h"
 
@@ -23,8 +24,6 @@ struct SurveyRow {
 // The SSID cell: SsidLength bytes, at most 32.
 std::string SurveySsidText(const NDIS_802_11_SSID& ssid);
 SurveyRow SurveyRowOf(const NDIS_WLAN_BSSID_EX& item);
-// "1M 2M 5.5M 11M ": each rate byte without its basic-rate bit, up to the first unknown one.
-std::string SupportedRatesText(const BYTE rates[16]);
 // The rows of a list's networks in the list's order, at most `maxRows`. The walk follows each
 // item's Length and stops where an item would reach past the buffer or is shorter than an item's
 // fixed part (a Length of 0 would show one network on every row).
